@@ -1,0 +1,48 @@
+# talvo_add_unit(<name> [DEPS <targets...>])
+#
+# One static library per source folder src/<name>, target talvo_<name>.
+# Every .cpp of the folder belongs to it; platform-specific files end in
+# _win.cpp or _posix.cpp and only the one for the current system is built.
+# A main.cpp is an entry point and stays out of the library.
+function(talvo_add_unit name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(talvo_${name} STATIC ${sources})
+    target_include_directories(talvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(talvo_${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A unit whose first sources have not landed yet still exists as a target.
+    add_library(talvo_${name} INTERFACE)
+    target_include_directories(talvo_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(talvo_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# talvo_add_tests(<name> [DEPS <targets...>])
+#
+# One GoogleTest executable per test folder tests/<name>, target
+# talvo_<name>_tests, built from every *_test.cpp there. Tests are discovered
+# when ctest runs, so a build never executes them.
+function(talvo_add_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(talvo_${name}_tests ${sources})
+  target_link_libraries(talvo_${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(talvo_${name}_tests PRIVATE
+    TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(talvo_${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${name})
+endfunction()
