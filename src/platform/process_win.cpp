@@ -1,0 +1,205 @@
+// Child processes on Windows.
+//
+// Every child is put into one job object that kills its processes when its last
+// handle closes. The program holds that handle until it ends, so the children
+// (and what they start in turn) die with it, also after a crash. A child is
+// created suspended and resumed once it is in the job, so nothing it starts can
+// escape.
+#include "platform/process.h"
+
+#include <windows.h>
+
+
+#include "platform/system_error.h"
+
+namespace platform {
+namespace {
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// Quotes one argument so that the usual command-line parser of the C runtime
+// gives it back unchanged.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < argument.size() && argument[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == argument.size()) {
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (argument[i] == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    line += argument[i];
+  }
+  line += L'"';
+}
+
+HANDLE kill_on_close_job() {
+  static HANDLE job = [] {
+    HANDLE created = CreateJobObjectW(nullptr, nullptr);
+    if (created != nullptr) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(created);
+        created = nullptr;
+      }
+    }
+    return created;  // held until the program ends
+  }();
+  return job;
+}
+
+// An inheritable duplicate of one of our standard handles, or null.
+HANDLE inheritable_copy(DWORD which) {
+  HANDLE original = GetStdHandle(which);
+  if (original == nullptr || original == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+}  // namespace
+
+talvo::Result<Process> start_process(const ProcessOptions& options) {
+  HANDLE job = kill_on_close_job();
+  if (job == nullptr) return talvo::fail(last_system_error_text());
+
+  std::wstring program = options.program.native();
+  std::wstring command_line;
+  append_quoted(command_line, program);
+  for (const auto& argument : options.arguments) {
+    command_line += L' ';
+    append_quoted(command_line, widen(argument));
+  }
+  std::wstring directory;
+  if (options.working_directory) directory = options.working_directory->native();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable_copy(STD_INPUT_HANDLE);
+  startup.hStdOutput = inheritable_copy(STD_OUTPUT_HANDLE);
+  startup.hStdError = inheritable_copy(STD_ERROR_HANDLE);
+
+  PROCESS_INFORMATION info{};
+  BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                CREATE_SUSPENDED, nullptr,
+                                directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+  std::string error = created ? std::string() : last_system_error_text();
+  for (HANDLE copy : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (copy != nullptr) CloseHandle(copy);
+  }
+  if (!created) return talvo::fail(std::move(error));
+
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    error = last_system_error_text();
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return talvo::fail(std::move(error));
+  }
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+
+  Process process;
+  process.handle_ = info.hProcess;
+  process.pid_ = info.dwProcessId;
+  return process;
+}
+
+Process::Process(Process&& other) noexcept
+    : handle_(other.handle_), pid_(other.pid_), status_(other.status_) {
+  other.handle_ = nullptr;
+  other.pid_ = 0;
+  other.status_.reset();
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = other.handle_;
+    pid_ = other.pid_;
+    status_ = other.status_;
+    other.handle_ = nullptr;
+    other.pid_ = 0;
+    other.status_.reset();
+  }
+  return *this;
+}
+
+Process::~Process() { release(); }
+
+void Process::release() {
+  if (handle_ != nullptr) {
+    if (!status_) {
+      (void)terminate();
+      (void)wait();
+    }
+    CloseHandle(handle_);
+  }
+  handle_ = nullptr;
+  pid_ = 0;
+  status_.reset();
+}
+
+bool Process::valid() const { return handle_ != nullptr; }
+
+std::int64_t Process::id() const { return pid_; }
+
+talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
+  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (status_) return status_;
+  DWORD waited = WaitForSingleObject(handle_, 0);
+  if (waited == WAIT_TIMEOUT) return std::optional<ExitStatus>{};
+  if (waited != WAIT_OBJECT_0) return talvo::fail(last_system_error_text());
+  DWORD code = 0;
+  if (!GetExitCodeProcess(handle_, &code)) return talvo::fail(last_system_error_text());
+  status_ = ExitStatus{ExitStatus::Kind::Exited, code};
+  return status_;
+}
+
+talvo::Result<void> Process::terminate() {
+  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (status_) return {};
+  if (!TerminateProcess(handle_, 1)) {
+    DWORD error = GetLastError();
+    // Access is denied once the process has ended; that is not a failure.
+    if (error == ERROR_ACCESS_DENIED && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) return {};
+    return talvo::fail(system_error_text(std::error_code(static_cast<int>(error), std::system_category())));
+  }
+  return {};
+}
+
+talvo::Result<ExitStatus> Process::wait() {
+  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (status_) return *status_;
+  if (WaitForSingleObject(handle_, INFINITE) != WAIT_OBJECT_0) return talvo::fail(last_system_error_text());
+  DWORD code = 0;
+  if (!GetExitCodeProcess(handle_, &code)) return talvo::fail(last_system_error_text());
+  status_ = ExitStatus{ExitStatus::Kind::Exited, code};
+  return *status_;
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// System error texts from errno values.
+#include "platform/system_error.h"
+
+#include <cerrno>
+
+namespace platform {
+
+std::string system_error_text(const std::error_code& error) {
+  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+std::string last_system_error_text() {
+  return system_error_text(std::error_code(errno, std::system_category()));
+}
+
+}  // namespace platform
