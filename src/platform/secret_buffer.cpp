@@ -1,0 +1,116 @@
+#include "platform/secret_buffer.h"
+
+#include <sodium.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace platform {
+namespace {
+
+void* heap_allocate(std::size_t size) { return ::operator new(size); }
+void heap_deallocate(void* pointer, std::size_t) { ::operator delete(pointer); }
+
+void ensure_sodium() {
+  // sodium_init fails only when the system random source cannot be opened;
+  // the wiping and locking calls below do not depend on it, but every other
+  // user of libsodium in the program does.
+  if (sodium_init() < 0) std::abort();
+}
+
+}  // namespace
+
+SecretAllocator default_secret_allocator() { return {heap_allocate, heap_deallocate}; }
+
+SecretBuffer::SecretBuffer(std::size_t capacity, SecretAllocator allocator)
+    : capacity_(capacity), allocator_(allocator) {
+  ensure_sodium();
+  if (capacity_ == 0) return;
+  data_ = static_cast<std::uint8_t*>(allocator_.allocate(capacity_));
+  sodium_memzero(data_, capacity_);
+  // Locking keeps the secret out of swap; it can fail under a low
+  // RLIMIT_MEMLOCK, and the buffer is still usable then.
+  locked_ = sodium_mlock(data_, capacity_) == 0;
+}
+
+SecretBuffer::~SecretBuffer() { release(); }
+
+SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      locked_(std::exchange(other.locked_, false)),
+      allocator_(other.allocator_) {}
+
+SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    locked_ = std::exchange(other.locked_, false);
+    allocator_ = other.allocator_;
+  }
+  return *this;
+}
+
+SecretBuffer SecretBuffer::copy_of(std::span<const std::uint8_t> bytes) {
+  SecretBuffer buffer(bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer.data_, bytes.data(), bytes.size());
+  buffer.size_ = bytes.size();
+  return buffer;
+}
+
+SecretBuffer SecretBuffer::copy_of(std::string_view text) {
+  return copy_of({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+talvo::Result<void> SecretBuffer::append(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > capacity_ - size_) return talvo::fail("secret buffer capacity exceeded");
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return {};
+}
+
+talvo::Result<void> SecretBuffer::append(std::string_view text) {
+  return append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+talvo::Result<void> SecretBuffer::push_back(std::uint8_t byte) {
+  return append(std::span<const std::uint8_t>(&byte, 1));
+}
+
+talvo::Result<void> SecretBuffer::resize(std::size_t size) {
+  if (size > capacity_) return talvo::fail("secret buffer capacity exceeded");
+  if (size < size_) sodium_memzero(data_ + size, size_ - size);
+  size_ = size;
+  return {};
+}
+
+void SecretBuffer::clear() {
+  if (data_ != nullptr) sodium_memzero(data_, capacity_);
+  size_ = 0;
+}
+
+void SecretBuffer::release() {
+  if (data_ == nullptr) return;
+  // sodium_munlock wipes before unlocking; wipe explicitly as well so an
+  // unlocked buffer is cleared by the same call path.
+  sodium_memzero(data_, capacity_);
+  if (locked_) sodium_munlock(data_, capacity_);
+  allocator_.deallocate(data_, capacity_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+  locked_ = false;
+}
+
+bool equal_secret(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace platform
