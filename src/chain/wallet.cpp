@@ -1,0 +1,119 @@
+#include "chain/wallet.h"
+
+#include <string>
+
+#include "chain/genesis.h"
+
+namespace chain {
+
+namespace {
+
+std::string keychain_name(Keychain k) { return k == Keychain::External ? "receive" : "change"; }
+
+bool pays_to(const bitcoin::Transaction& tx, const bitcoin::Bytes& script) {
+  for (const bitcoin::TxOut& out : tx.outputs) {
+    if (out.script_pubkey == script) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Wallet::Wallet(bitcoin::NetworkKind network, ScriptSource external, ScriptSource internal,
+               KeychainIndexOptions options)
+    : network_(network),
+      chain_(genesis_block(network)),
+      index_(std::move(external), std::move(internal), options) {}
+
+FullScanRequest Wallet::full_scan_request() const {
+  return {chain_.tip(), index_.source(Keychain::External), index_.source(Keychain::Internal)};
+}
+
+talvo::Result<void> Wallet::apply_update(const Update& update) {
+  // Everything that can fail is checked before anything changes.
+  std::optional<LocalChain> new_chain;
+  if (update.chain) {
+    auto merged = chain_.merged_with(*update.chain);
+    if (!merged) return std::unexpected(merged.error());
+    new_chain = std::move(*merged);
+  }
+  // A claimed used index is trusted only when a transaction pays to it; this
+  // also keeps a lying server from making the wallet derive keys without end.
+  for (const auto& [keychain, index] : update.last_used_index) {
+    const std::string claim = "update names " + keychain_name(keychain) + " index " +
+                              std::to_string(index) + " as used";
+    if (index > MAX_KEYCHAIN_INDEX) return talvo::fail(claim + ", beyond the last index");
+    const bitcoin::Bytes* known = index_.script_at(keychain, index);
+    const bitcoin::Bytes script = known ? *known : index_.source(keychain)(index);
+    bool paid = false;
+    for (const auto& tx : update.transactions) paid = paid || pays_to(tx, script);
+    for (const auto& [txid, tx] : graph_.transactions()) paid = paid || pays_to(*tx, script);
+    if (!paid) return talvo::fail(claim + ", but no transaction pays to it");
+  }
+
+  if (new_chain) chain_ = std::move(*new_chain);
+  for (const auto& [keychain, index] : update.last_used_index) index_.reveal_to(keychain, index);
+  for (const auto& tx : update.transactions) {
+    index_outputs(tx);
+    graph_.insert_tx(tx);
+  }
+  for (const auto& [outpoint, txout] : update.previous_outputs) graph_.insert_txout(outpoint, txout);
+  for (const auto& [txid, anchor] : update.anchors) graph_.insert_anchor(txid, anchor);
+  for (const auto& [txid, seen] : update.seen_times) graph_.insert_seen_at(txid, seen);
+  return {};
+}
+
+bitcoin::Hash256 Wallet::insert_unconfirmed(bitcoin::Transaction tx, std::uint64_t last_seen) {
+  const bitcoin::Hash256 txid = bitcoin::compute_txid(tx);
+  index_outputs(tx);
+  graph_.insert_tx(std::move(tx));
+  graph_.insert_seen_at(txid, last_seen);
+  return txid;
+}
+
+void Wallet::index_outputs(const bitcoin::Transaction& tx) {
+  for (const bitcoin::TxOut& out : tx.outputs) index_.mark_used(out.script_pubkey);
+}
+
+std::vector<OwnedOutput> Wallet::unspent_outputs() const {
+  return owned_unspent_outputs(canonical(), index_);
+}
+
+Balance Wallet::balance() const { return compute_balance(unspent_outputs(), tip_height()); }
+
+std::vector<WalletTx> Wallet::transactions() const {
+  std::vector<WalletTx> out;
+  for (const CanonicalTx& ctx : canonical().txs) {
+    WalletTx wtx{ctx.txid, ctx.tx, ctx.position, 0, 0, std::nullopt};
+    bool touches = false;
+    std::uint64_t inputs_total = 0;
+    bool inputs_known = true;
+    for (const bitcoin::TxIn& in : ctx.tx->inputs) {
+      auto prev = graph_.get_txout(in.prevout);
+      if (!prev) {
+        inputs_known = false;
+        continue;
+      }
+      inputs_total += prev->value;
+      if (index_.lookup(prev->script_pubkey)) {
+        touches = true;
+        wtx.sent += prev->value;
+      }
+    }
+    std::uint64_t outputs_total = 0;
+    for (const bitcoin::TxOut& o : ctx.tx->outputs) {
+      outputs_total += o.value;
+      if (index_.lookup(o.script_pubkey)) {
+        touches = true;
+        wtx.received += o.value;
+      }
+    }
+    if (!touches) continue;
+    if (inputs_known && !bitcoin::is_coinbase(*ctx.tx) && inputs_total >= outputs_total)
+      wtx.fee = inputs_total - outputs_total;
+    out.push_back(std::move(wtx));
+  }
+  return out;
+}
+
+}  // namespace chain

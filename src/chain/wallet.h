@@ -1,0 +1,69 @@
+// The chain side of a wallet: its local chain, transaction graph and keychain
+// index together, with the operations a synchronisation and a payment need.
+// Pure in-memory state; it never talks to a server, a backend brings it an
+// Update. Knows scripts, not addresses or keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "bitcoin/network.h"
+#include "chain/balance.h"
+#include "chain/canonical_view.h"
+#include "chain/keychain_index.h"
+#include "chain/local_chain.h"
+#include "chain/tx_graph.h"
+#include "chain/update.h"
+#include "platform/result.h"
+
+namespace chain {
+
+// A canonical transaction that touches the wallet, with what it means to it.
+struct WalletTx {
+  bitcoin::Hash256 txid;
+  TxGraph::TxPtr tx;
+  ChainPosition position;
+  std::uint64_t sent = 0;      // value of the wallet's outputs it spends
+  std::uint64_t received = 0;  // value it pays to the wallet's scripts
+  std::optional<std::uint64_t> fee;  // when every spent output is known
+};
+
+class Wallet {
+ public:
+  Wallet(bitcoin::NetworkKind network, ScriptSource external, ScriptSource internal,
+         KeychainIndexOptions options = {});
+
+  bitcoin::NetworkKind network() const { return network_; }
+  const LocalChain& local_chain() const { return chain_; }
+  const TxGraph& graph() const { return graph_; }
+  const KeychainIndex& keychains() const { return index_; }
+
+  // A snapshot a backend can use on another thread.
+  FullScanRequest full_scan_request() const;
+  // All or nothing: a refused update leaves the wallet as it was.
+  talvo::Result<void> apply_update(const Update& update);
+  // A transaction the wallet made or heard of, not yet in a block.
+  bitcoin::Hash256 insert_unconfirmed(bitcoin::Transaction tx, std::uint64_t last_seen);
+
+  std::pair<std::uint32_t, bitcoin::Bytes> reveal_next(Keychain k) { return index_.reveal_next(k); }
+  std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k) { return index_.next_unused(k); }
+
+  CanonicalView canonical() const { return canonical_view(graph_, chain_); }
+  Balance balance() const;
+  // Canonical transactions that pay to or spend from the wallet's scripts.
+  std::vector<WalletTx> transactions() const;
+  std::vector<OwnedOutput> unspent_outputs() const;
+  std::uint32_t tip_height() const { return chain_.tip().height(); }
+
+ private:
+  void index_outputs(const bitcoin::Transaction& tx);
+
+  bitcoin::NetworkKind network_;
+  LocalChain chain_;
+  TxGraph graph_;
+  KeychainIndex index_;
+};
+
+}  // namespace chain
