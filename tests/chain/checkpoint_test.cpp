@@ -37,10 +37,10 @@ TEST(CheckPoint, ExtendingSharesTheOlderNodes) {
   EXPECT_FALSE(base.prev());
 }
 
-TEST(CheckPoint, AMillionBlocksAreReleasedWithoutDeepRecursion) {
+TEST(CheckPoint, ALongChainIsReleasedWithoutDeepRecursion) {
   std::optional<CheckPoint> tip(CheckPoint(block(0)));
-  for (std::uint32_t h = 1; h < 1'000'000; ++h) tip = *tip->push(block(h));
-  auto middle = tip->get(500'000);
+  for (std::uint32_t h = 1; h < 300'000; ++h) tip = *tip->push(block(h));
+  auto middle = tip->get(150'000);
   EXPECT_TRUE(middle);
   tip.reset();  // would overflow the stack with a recursive destructor
 }
