@@ -1,0 +1,56 @@
+// Building and signing a payment to one recipient from the wallet's coins:
+// validation of the request, coin selection, change, ordering, BIP143
+// signatures and the fee-rate guard. Nothing is broadcast here; after a
+// broadcast, record_payment enters the transaction into the wallet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "bitcoin/keys.h"
+#include "bitcoin/transaction.h"
+#include "chain/wallet.h"
+#include "platform/result.h"
+#include "wallet/random_source.h"
+
+namespace wallet {
+
+struct SignedPayment {
+  bitcoin::Transaction transaction;
+  std::uint64_t fee = 0;  // satoshis: inputs minus outputs
+};
+
+// The private key of a wallet script, derived on demand and wiped after use.
+using KeyLookup =
+    std::function<talvo::Result<bitcoin::PrivateKey>(chain::Keychain keychain, std::uint32_t index)>;
+
+// Highest fee rate a finished transaction may pay: 25 000 sat/vB.
+inline constexpr std::uint64_t MAX_FEE_RATE_SAT_PER_KWU = 25'000 * 250;
+
+struct PaymentOptions {
+  // Coin selection's fallback and the order of inputs and outputs; empty
+  // means the operating system's generator.
+  RandomSource random;
+};
+
+// In order: amount > 0; fee rate > 0; recipient (trimmed) parses as an
+// address of the wallet's network; fee rate × 250 fits 64 bits; coins are
+// selected and the change goes to the next unused change address; the fee is
+// known; every input is signed; the fee rate is at most 25 000 sat/vB. The
+// first failure is returned; only the change address reveal touches the
+// wallet before success.
+talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const KeyLookup& keys,
+                                                  std::string_view recipient,
+                                                  std::uint64_t amount_sats,
+                                                  std::uint64_t fee_rate_sat_per_vb,
+                                                  const PaymentOptions& options = {});
+
+// Records a broadcast payment as unconfirmed, last seen at `now_unix`.
+bitcoin::Hash256 record_payment(chain::Wallet& wallet, const bitcoin::Transaction& tx,
+                                std::uint64_t now_unix);
+
+// Smallest value of an output to this script that the network relays.
+std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey);
+
+}  // namespace wallet

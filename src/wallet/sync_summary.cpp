@@ -1,0 +1,18 @@
+#include "wallet/sync_summary.h"
+
+namespace wallet {
+
+SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
+                             const std::string& endpoint) {
+  const chain::Balance b = wallet.balance();
+  return {.kind = kind,
+          .endpoint = endpoint,
+          .confirmed = b.confirmed,
+          .trusted_pending = b.trusted_pending,
+          .untrusted_pending = b.untrusted_pending,
+          .immature = b.immature,
+          .total = b.total(),
+          .tx_count = wallet.transactions().size()};
+}
+
+}  // namespace wallet

@@ -1,0 +1,30 @@
+// The figures a synchronised wallet shows: which kind of backend answered,
+// its endpoint, the balance by kind and the number of the wallet's own
+// transactions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "chain/wallet.h"
+
+namespace wallet {
+
+enum class BackendKind { Electrum, Esplora };
+
+struct SyncSummary {
+  BackendKind kind = BackendKind::Electrum;
+  std::string endpoint;  // empty for a wallet opened offline
+  std::uint64_t confirmed = 0;
+  std::uint64_t trusted_pending = 0;
+  std::uint64_t untrusted_pending = 0;
+  std::uint64_t immature = 0;
+  std::uint64_t total = 0;
+  std::size_t tx_count = 0;
+};
+
+// Reads the wallet; cannot fail.
+SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
+                             const std::string& endpoint);
+
+}  // namespace wallet
