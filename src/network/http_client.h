@@ -1,0 +1,73 @@
+// An HTTPS client for one API base URL on libcurl's multi interface: up to
+// `MAX_IN_FLIGHT` requests at a time, all driven on the calling thread, which
+// serves the direct route and the Tor route alike. A GET answered with 429, 500
+// or 503 is sent once more after 256 ms; a POST is never repeated. Bodies are
+// capped at MAX_HTTP_BODY_BYTES. Connections are kept for the client's life.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "network/transport.h"
+#include "network/transport_stats.h"
+#include "platform/result.h"
+
+namespace network {
+
+struct HttpRequest {
+  enum class Method { Get, Post } method = Method::Get;
+  std::string path;  // appended to the base URL
+  std::string body;  // POST only, sent as text/plain
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+struct HttpRetryPolicy {
+  int max_retries = 1;
+  std::chrono::milliseconds pause{256};
+};
+
+class HttpClient {
+ public:
+  static inline constexpr std::size_t MAX_IN_FLIGHT = 5;
+
+  static talvo::Result<HttpClient> create(std::string base_url, ClientSettings settings,
+                                          HttpRetryPolicy retry = {},
+                                          std::size_t max_in_flight = MAX_IN_FLIGHT);
+
+  // Sends every request, at most max_in_flight at a time, and returns the
+  // answers in the order of `requests`. The first transport failure
+  // (connection, TLS, proxy, time limit, oversized body) ends the whole call
+  // with curl's message; HTTP statuses are returned, not judged.
+  talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
+
+  talvo::Result<HttpResponse> send(const HttpRequest& request);
+
+  const TransportStats& stats() const { return stats_; }
+
+ private:
+  struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  };
+
+  HttpClient() = default;
+
+  std::string base_url_;
+  std::shared_ptr<const Transport> transport_;
+  HttpRetryPolicy retry_;
+  std::size_t max_in_flight_ = MAX_IN_FLIGHT;
+  std::unique_ptr<CURLM, MultiDeleter> multi_;
+  TransportStats stats_;
+};
+
+// "HTTP status " + status + ": " + body text, for answers outside 200–299.
+talvo::Result<HttpResponse> require_success(HttpResponse response);
+
+}  // namespace network

@@ -1,0 +1,74 @@
+// Connect-only TLS stream; see tls_stream.h.
+#include "network/tls_stream.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace network {
+
+talvo::Result<TlsStream> TlsStream::connect(const std::string& host, std::uint16_t port,
+                                            ClientSettings settings) {
+  auto transport = Transport::create(std::move(settings));
+  if (!transport) return std::unexpected(transport.error());
+  TlsStream stream;
+  stream.transport_ = std::make_shared<const Transport>(std::move(*transport));
+  stream.timeout_ = stream.transport_->settings().timeout;
+  stream.error_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
+  auto easy = stream.transport_->new_handle("https://" + host + ":" + std::to_string(port),
+                                    stream.error_.get());
+  if (!easy) return std::unexpected(easy.error());
+  stream.easy_ = std::move(*easy);
+  CURL* h = stream.easy_.get();
+  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+  // Not HTTP: offer no application protocol in the handshake.
+  curl_easy_setopt(h, CURLOPT_SSL_ENABLE_ALPN, 0L);
+  const CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) return talvo::fail(curl_error_text(code, stream.error_.get()));
+  return stream;
+}
+
+talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadline) {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+      socket == CURL_SOCKET_BAD)
+    return talvo::fail("connection closed");
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return talvo::fail("timed out");
+    pollfd fd{static_cast<int>(socket), static_cast<short>(readable ? POLLIN : POLLOUT), 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(left));
+    if (ready > 0) return {};
+    if (ready < 0 && errno != EINTR) return talvo::fail("connection wait failed");
+  }
+}
+
+talvo::Result<void> TlsStream::write_all(std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    std::size_t sent = 0;
+    const CURLcode code = curl_easy_send(easy_.get(), data.data(), data.size(), &sent);
+    if (code == CURLE_AGAIN) {
+      if (auto waited = wait_for(false, deadline); !waited) return waited;
+      continue;
+    }
+    if (code != CURLE_OK) return talvo::fail(curl_error_text(code, nullptr));
+    data.remove_prefix(sent);
+  }
+  return {};
+}
+
+talvo::Result<std::size_t> TlsStream::read_some(std::span<char> buffer,
+                                                Clock::time_point deadline) {
+  for (;;) {
+    // TLS may hold decrypted bytes the socket no longer shows, so ask curl
+    // first and wait on the socket only when it has nothing.
+    std::size_t received = 0;
+    const CURLcode code = curl_easy_recv(easy_.get(), buffer.data(), buffer.size(), &received);
+    if (code == CURLE_OK) return received;
+    if (code != CURLE_AGAIN) return talvo::fail(curl_error_text(code, nullptr));
+    if (auto waited = wait_for(true, deadline); !waited) return std::unexpected(waited.error());
+  }
+}
+
+}  // namespace network
