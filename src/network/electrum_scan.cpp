@@ -1,0 +1,327 @@
+// Pipelined Electrum full scan; see electrum_scan.h.
+#include "network/electrum_scan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "bitcoin/block_header.h"
+#include "bitcoin/hash.h"
+#include "network/scan_common.h"
+
+namespace network {
+namespace {
+
+using bitcoin::Hash256;
+using nlohmann::json;
+
+std::unexpected<talvo::Error> undecodable() { return talvo::fail(std::string(ELECTRUM_CALL_FAILED)); }
+
+std::optional<Hash256> parse_txid(const json& value) {
+  if (!value.is_string()) return std::nullopt;
+  auto txid = bitcoin::txid_from_hex(value.get<std::string>());
+  if (!txid) return std::nullopt;
+  return *txid;
+}
+
+std::optional<bitcoin::BlockHeader> parse_header_hex(const json& value) {
+  if (!value.is_string()) return std::nullopt;
+  auto raw = bitcoin::from_hex(value.get<std::string>());
+  if (!raw) return std::nullopt;
+  auto header = bitcoin::parse_block_header(*raw);
+  if (!header) return std::nullopt;
+  return *header;
+}
+
+struct HistoryEntry {
+  Hash256 txid;
+  std::int64_t height = 0;  // > 0 confirmed; 0 or -1 in the mempool
+};
+
+std::optional<std::vector<HistoryEntry>> parse_history(const json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<HistoryEntry> entries;
+  for (const auto& item : value) {
+    if (!item.is_object()) return std::nullopt;
+    const auto txid = parse_txid(item.value("tx_hash", json()));
+    const auto height = item.find("height");
+    if (!txid || height == item.end() || !height->is_number_integer()) return std::nullopt;
+    const auto h = height->get<std::int64_t>();
+    if (h < -1 || h > chain::MAX_KEYCHAIN_INDEX) return std::nullopt;
+    entries.push_back({*txid, h});
+  }
+  return entries;
+}
+
+// What one flight asked, so its answers can be routed back.
+struct Asked {
+  enum class Kind { Version, Tip, LocalBlock, History, Transaction, Merkle, Header } kind;
+  std::uint32_t height = 0;             // LocalBlock, Header
+  chain::Keychain keychain{};           // History
+  std::uint32_t index = 0;              // History
+  Hash256 txid{};                       // Transaction, Merkle
+};
+
+class Scan {
+ public:
+  Scan(ElectrumClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
+      : client_(client), request_(request), options_(options) {}
+
+  talvo::Result<chain::Update> run();
+
+ private:
+  void plan_handshake();
+  void plan_scripts();
+  void plan_transactions();
+  void ask(ElectrumRequest request, Asked asked) {
+    requests_.push_back(std::move(request));
+    asked_.push_back(asked);
+  }
+  talvo::Result<void> take(const Asked& asked, const json& answer);
+  talvo::Result<void> take_transaction(const Hash256& txid, const json& answer);
+  talvo::Result<chain::Update> finish();
+
+  ElectrumClient& client_;
+  const chain::FullScanRequest& request_;
+  const ScanOptions& options_;
+
+  std::vector<ElectrumRequest> requests_;
+  std::vector<Asked> asked_;
+
+  std::map<chain::Keychain, KeychainWindow> windows_;
+  std::optional<std::uint32_t> tip_height_;
+  ServerBlocks blocks_;
+  std::map<Hash256, std::int64_t> wallet_txs_;  // txid -> height from the histories
+  std::map<Hash256, bitcoin::Transaction> transactions_;  // wallet's and previous ones
+  std::set<Hash256> requested_txs_;
+  std::set<Hash256> requested_proofs_;
+  std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
+  std::set<std::uint32_t> requested_headers_;
+  std::map<Hash256, std::pair<std::uint32_t, std::vector<std::string>>> proofs_;  // txid -> (pos, branch)
+};
+
+void Scan::plan_handshake() {
+  ask({"server.version", json::array({ELECTRUM_CLIENT_NAME, ELECTRUM_PROTOCOL_VERSION})},
+      {Asked::Kind::Version});
+  ask({"blockchain.headers.subscribe", json::array()}, {Asked::Kind::Tip});
+  // block.headers answers a height above the server's tip with no header
+  // rather than an error, so a server behind the wallet is not a failure.
+  for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
+    ask({"blockchain.block.headers", json::array({height, 1})}, {Asked::Kind::LocalBlock, height});
+}
+
+void Scan::plan_scripts() {
+  for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
+    KeychainWindow& window = windows_[keychain];
+    const std::uint32_t end = window.wanted_end(options_.stop_gap, ELECTRUM_BATCH_SIZE);
+    for (std::uint32_t index = window.asked_end; index < end; ++index) {
+      const auto script = request_.scripts(keychain)(index);
+      ask({"blockchain.scripthash.get_history", json::array({script_hash_hex(script)})},
+          {Asked::Kind::History, 0, keychain, index});
+    }
+    window.asked_end = std::max(window.asked_end, end);
+  }
+}
+
+void Scan::plan_transactions() {
+  auto ask_tx = [&](const Hash256& txid) {
+    if (requested_txs_.insert(txid).second)
+      ask({"blockchain.transaction.get", json::array({bitcoin::txid_to_hex(txid)})},
+          {Asked::Kind::Transaction, 0, {}, 0, txid});
+  };
+  for (const auto& [txid, height] : wallet_txs_) {
+    ask_tx(txid);
+    if (height <= 0) continue;
+    const auto h = static_cast<std::uint32_t>(height);
+    if (requested_proofs_.insert(txid).second)
+      ask({"blockchain.transaction.get_merkle", json::array({bitcoin::txid_to_hex(txid), h})},
+          {Asked::Kind::Merkle, h, {}, 0, txid});
+    if (requested_headers_.insert(h).second)
+      ask({"blockchain.block.header", json::array({h})}, {Asked::Kind::Header, h});
+  }
+  // Transactions whose outputs the wallet's transactions spend, for amounts.
+  for (const auto& [txid, height] : wallet_txs_) {
+    const auto found = transactions_.find(txid);
+    if (found == transactions_.end() || bitcoin::is_coinbase(found->second)) continue;
+    for (const auto& input : found->second.inputs) ask_tx(input.prevout.txid);
+  }
+}
+
+talvo::Result<void> Scan::take_transaction(const Hash256& txid, const json& answer) {
+  if (!answer.is_string()) return undecodable();
+  const auto raw = bitcoin::from_hex(answer.get<std::string>());
+  if (!raw) return undecodable();
+  auto tx = bitcoin::parse_transaction(*raw);
+  if (!tx) return undecodable();
+  if (bitcoin::compute_txid(*tx) != txid)
+    return talvo::fail("server sent a transaction that does not match the id " +
+                       bitcoin::txid_to_hex(txid));
+  transactions_.emplace(txid, std::move(*tx));
+  return {};
+}
+
+talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
+  switch (asked.kind) {
+    case Asked::Kind::Version:
+      return {};
+    case Asked::Kind::Tip: {
+      if (!answer.is_object()) return undecodable();
+      const auto height = answer.find("height");
+      const auto header = parse_header_hex(answer.value("hex", json()));
+      if (height == answer.end() || !height->is_number_unsigned() || !header ||
+          height->get<std::uint64_t>() > chain::MAX_KEYCHAIN_INDEX)
+        return undecodable();
+      tip_height_ = height->get<std::uint32_t>();
+      return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
+    }
+    case Asked::Kind::LocalBlock: {
+      if (!answer.is_object() || !answer.value("count", json()).is_number_unsigned())
+        return undecodable();
+      const auto count = answer["count"].get<std::uint64_t>();
+      if (count == 0) return {};
+      const auto header = parse_header_hex(answer.value("hex", json()));
+      if (count != 1 || !header) return undecodable();
+      return blocks_.add(asked.height, bitcoin::block_hash(*header));
+    }
+    case Asked::Kind::History: {
+      const auto entries = parse_history(answer);
+      if (!entries) return undecodable();
+      if (entries->empty()) return {};
+      auto& last_used = windows_[asked.keychain].last_used;
+      last_used = std::max(last_used.value_or(0), asked.index);
+      for (const auto& entry : *entries) {
+        // A transaction seen confirmed in one history keeps that height.
+        auto [slot, inserted] = wallet_txs_.emplace(entry.txid, entry.height);
+        if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
+      }
+      if (wallet_txs_.size() > options_.max_transactions)
+        return talvo::fail("the wallet's history is larger than " +
+                           std::to_string(options_.max_transactions) + " transactions");
+      return {};
+    }
+    case Asked::Kind::Transaction:
+      return take_transaction(asked.txid, answer);
+    case Asked::Kind::Merkle: {
+      if (!answer.is_object()) return undecodable();
+      const auto pos = answer.find("pos");
+      const auto merkle = answer.find("merkle");
+      const auto block_height = answer.find("block_height");
+      if (pos == answer.end() || !pos->is_number_unsigned() || merkle == answer.end() ||
+          !merkle->is_array() || merkle->size() > 64 || block_height == answer.end() ||
+          !block_height->is_number_unsigned())
+        return undecodable();
+      std::vector<std::string> branch;
+      for (const auto& node : *merkle) {
+        if (!node.is_string()) return undecodable();
+        branch.push_back(node.get<std::string>());
+      }
+      if (block_height->get<std::uint64_t>() != asked.height)
+        return talvo::fail("server gave a merkle proof for another block than the history names: " +
+                           bitcoin::txid_to_hex(asked.txid));
+      proofs_[asked.txid] = {static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                 pos->get<std::uint64_t>(), UINT32_MAX)),
+                             std::move(branch)};
+      return {};
+    }
+    case Asked::Kind::Header: {
+      const auto header = parse_header_hex(answer);
+      if (!header) return undecodable();
+      headers_[asked.height] = *header;
+      return blocks_.add(asked.height, bitcoin::block_hash(*header));
+    }
+  }
+  return {};
+}
+
+talvo::Result<chain::Update> Scan::run() {
+  plan_handshake();
+  while (true) {
+    plan_scripts();
+    plan_transactions();
+    if (requests_.empty()) break;
+    auto answers = client_.call_all(requests_);
+    if (!answers) return std::unexpected(answers.error());
+    const auto asked = std::move(asked_);
+    requests_.clear();
+    asked_.clear();
+    for (std::size_t i = 0; i < asked.size(); ++i)
+      if (auto taken = take(asked[i], (*answers)[i]); !taken) return std::unexpected(taken.error());
+    if (transactions_.size() > 2 * options_.max_transactions)
+      return talvo::fail("the wallet's history is larger than " +
+                         std::to_string(options_.max_transactions) + " transactions");
+  }
+  return finish();
+}
+
+talvo::Result<chain::Update> Scan::finish() {
+  if (!tip_height_) return undecodable();
+  chain::Update update;
+  for (const auto& [txid, height] : wallet_txs_) {
+    const auto tx = transactions_.find(txid);
+    if (tx == transactions_.end()) return undecodable();
+    update.transactions.push_back(tx->second);
+    if (height <= 0) {
+      update.seen_times[txid] = options_.now();
+      continue;
+    }
+    const auto proof = proofs_.find(txid);
+    const auto block = headers_.find(static_cast<std::uint32_t>(height));
+    if (proof == proofs_.end() || block == headers_.end()) return undecodable();
+    const auto& [pos, branch] = proof->second;
+    const auto& header = block->second;
+    const auto root = merkle_root_from_branch(txid, branch, pos);
+    if (!root || *root != header.merkle_root)
+      return talvo::fail("server's merkle proof does not confirm transaction " +
+                         bitcoin::txid_to_hex(txid) + " in block " + std::to_string(height));
+    update.anchors[txid] = chain::ConfirmationAnchor{
+        {static_cast<std::uint32_t>(height), bitcoin::block_hash(header)}, header.time};
+  }
+  for (const auto& tx : update.transactions) {
+    if (bitcoin::is_coinbase(tx)) continue;
+    for (const auto& input : tx.inputs) {
+      if (wallet_txs_.contains(input.prevout.txid)) continue;
+      const auto found = transactions_.find(input.prevout.txid);
+      if (found == transactions_.end()) return undecodable();
+      const auto& previous = found->second;
+      if (input.prevout.vout >= previous.outputs.size())
+        return talvo::fail("transaction " + bitcoin::txid_to_hex(bitcoin::compute_txid(tx)) +
+                           " spends an output its parent does not have");
+      update.previous_outputs[input.prevout] = previous.outputs[input.prevout.vout];
+    }
+  }
+  for (const auto& [keychain, window] : windows_)
+    if (window.last_used) update.last_used_index[keychain] = *window.last_used;
+  auto checkpoint = blocks_.to_checkpoint();
+  if (!checkpoint) return std::unexpected(checkpoint.error());
+  update.chain = std::move(*checkpoint);
+  return update;
+}
+
+}  // namespace
+
+talvo::Result<bitcoin::Hash256> merkle_root_from_branch(const bitcoin::Hash256& txid,
+                                                        const std::vector<std::string>& branch,
+                                                        std::uint64_t pos) {
+  if (branch.size() < 64 && (pos >> branch.size()) != 0)
+    return talvo::fail("merkle position outside its tree");
+  Hash256 node = txid;
+  for (const auto& sibling_hex : branch) {
+    auto sibling = bitcoin::txid_from_hex(sibling_hex);
+    if (!sibling) return talvo::fail("malformed merkle branch");
+    std::array<std::uint8_t, 64> pair{};
+    const bool right = pos & 1;
+    std::copy(node.begin(), node.end(), pair.begin() + (right ? 32 : 0));
+    std::copy(sibling->begin(), sibling->end(), pair.begin() + (right ? 0 : 32));
+    node = bitcoin::sha256d(pair);
+    pos >>= 1;
+  }
+  return node;
+}
+
+talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
+                                                const chain::FullScanRequest& request,
+                                                const ScanOptions& options) {
+  return Scan(client, request, options).run();
+}
+
+}  // namespace network

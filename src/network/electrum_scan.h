@@ -1,0 +1,38 @@
+// The Electrum full scan: turns a wallet's FullScanRequest into an Update by
+// asking one connected server, checking everything it can.
+//
+// Requests are pipelined in flights: each flight is every request the scan
+// can already name, written together, then all answers read. The first flight
+// holds the handshake, the tip, the local blocks to compare and the whole
+// stop-gap window of both keychains; later flights ask for the transactions,
+// merkle proofs and block headers the histories named, the transactions whose
+// outputs those spend, and further script windows while history continues.
+// A fresh wallet costs one flight.
+//
+// Checks: every raw transaction must hash to the txid it was asked for; a
+// confirmed transaction gets its anchor only after its merkle proof folds to
+// the merkle root of the header at its height. The scan does not touch the
+// wallet; the caller applies the Update.
+#pragma once
+
+#include "chain/update.h"
+#include "network/electrum_client.h"
+#include "network/scan_options.h"
+#include "platform/result.h"
+
+namespace network {
+
+inline constexpr std::string_view ELECTRUM_CLIENT_NAME = "talvo-wallet";
+inline constexpr std::string_view ELECTRUM_PROTOCOL_VERSION = "1.4";
+
+talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
+                                                const chain::FullScanRequest& request,
+                                                const ScanOptions& options = {});
+
+// Folds a merkle branch (hashes in display order, deepest first) from `txid`
+// at position `pos`; the result is compared with a header's merkle root.
+talvo::Result<bitcoin::Hash256> merkle_root_from_branch(const bitcoin::Hash256& txid,
+                                                        const std::vector<std::string>& branch,
+                                                        std::uint64_t pos);
+
+}  // namespace network

@@ -1,0 +1,264 @@
+// Esplora full scan; see esplora_scan.h.
+#include "network/esplora_scan.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "network/scan_common.h"
+
+namespace network {
+namespace {
+
+using bitcoin::Hash256;
+using nlohmann::json;
+
+std::unexpected<talvo::Error> malformed(std::string_view what) {
+  return talvo::fail("malformed answer from the server: " + std::string(what));
+}
+
+std::optional<Hash256> hash_field(const json& object, const char* key) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_string()) return std::nullopt;
+  auto hash = bitcoin::txid_from_hex(field->get<std::string>());
+  return hash ? std::optional<Hash256>(*hash) : std::nullopt;
+}
+
+std::optional<std::uint64_t> number_field(const json& object, const char* key) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_number_unsigned()) return std::nullopt;
+  return field->get<std::uint64_t>();
+}
+
+std::optional<bitcoin::Bytes> hex_field(const json& object, const char* key) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_string()) return std::nullopt;
+  return bitcoin::from_hex(field->get<std::string>());
+}
+
+std::optional<bitcoin::TxOut> parse_output(const json& object) {
+  if (!object.is_object()) return std::nullopt;
+  const auto value = number_field(object, "value");
+  auto script = hex_field(object, "scriptpubkey");
+  if (!value || !script) return std::nullopt;
+  return bitcoin::TxOut{*value, std::move(*script)};
+}
+
+// One transaction of a list, with what the JSON says about it besides.
+struct ListedTransaction {
+  bitcoin::Transaction tx;
+  Hash256 txid;
+  std::optional<chain::ConfirmationAnchor> anchor;
+  std::map<bitcoin::OutPoint, bitcoin::TxOut> spent;
+};
+
+talvo::Result<ListedTransaction> parse_listed(const json& object) {
+  if (!object.is_object()) return malformed("transaction");
+  ListedTransaction listed;
+  const auto txid = hash_field(object, "txid");
+  const auto version = object.find("version");
+  const auto locktime = number_field(object, "locktime");
+  const auto vin = object.find("vin");
+  const auto vout = object.find("vout");
+  if (!txid || version == object.end() || !version->is_number_integer() || !locktime ||
+      *locktime > UINT32_MAX || vin == object.end() || !vin->is_array() || vout == object.end() ||
+      !vout->is_array())
+    return malformed("transaction");
+  listed.txid = *txid;
+  listed.tx.version = static_cast<std::int32_t>(version->get<std::int64_t>());
+  listed.tx.lock_time = static_cast<std::uint32_t>(*locktime);
+  for (const auto& input : *vin) {
+    if (!input.is_object()) return malformed("input");
+    bitcoin::TxIn in;
+    const auto prev_txid = hash_field(input, "txid");
+    const auto prev_vout = number_field(input, "vout");
+    const auto sequence = number_field(input, "sequence");
+    auto script_sig = hex_field(input, "scriptsig");
+    if (!prev_txid || !prev_vout || *prev_vout > UINT32_MAX || !sequence ||
+        *sequence > UINT32_MAX || !script_sig)
+      return malformed("input");
+    in.prevout = {*prev_txid, static_cast<std::uint32_t>(*prev_vout)};
+    in.sequence = static_cast<std::uint32_t>(*sequence);
+    in.script_sig = std::move(*script_sig);
+    if (const auto witness = input.find("witness"); witness != input.end() && !witness->is_null()) {
+      if (!witness->is_array()) return malformed("witness");
+      for (const auto& item : *witness) {
+        auto bytes = item.is_string() ? bitcoin::from_hex(item.get<std::string>()) : std::nullopt;
+        if (!bytes) return malformed("witness");
+        in.witness.push_back(std::move(*bytes));
+      }
+    }
+    const bool coinbase = input.value("is_coinbase", false);
+    if (!coinbase) {
+      const auto prevout = parse_output(input.value("prevout", json()));
+      if (!prevout) return malformed("previous output");
+      listed.spent[in.prevout] = *prevout;
+    }
+    listed.tx.inputs.push_back(std::move(in));
+  }
+  for (const auto& output : *vout) {
+    auto out = parse_output(output);
+    if (!out) return malformed("output");
+    listed.tx.outputs.push_back(std::move(*out));
+  }
+  if (bitcoin::compute_txid(listed.tx) != listed.txid)
+    return talvo::fail("server sent a transaction that does not match the id " +
+                       bitcoin::txid_to_hex(listed.txid));
+  const auto status = object.find("status");
+  if (status == object.end() || !status->is_object()) return malformed("status");
+  if (status->value("confirmed", false)) {
+    const auto height = number_field(*status, "block_height");
+    const auto hash = hash_field(*status, "block_hash");
+    const auto time = number_field(*status, "block_time");
+    if (!height || *height > chain::MAX_KEYCHAIN_INDEX || !hash || !time)
+      return malformed("status");
+    listed.anchor = chain::ConfirmationAnchor{{static_cast<std::uint32_t>(*height), *hash}, *time};
+  }
+  return listed;
+}
+
+struct Asked {
+  enum class Kind { Blocks, LocalBlock, Page } kind;
+  std::uint32_t height = 0;      // LocalBlock
+  chain::Keychain keychain{};    // Page
+  std::uint32_t index = 0;       // Page
+  std::string script_hash;       // Page
+};
+
+class Scan {
+ public:
+  Scan(HttpClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
+      : client_(client), request_(request), options_(options) {}
+
+  talvo::Result<chain::Update> run();
+
+ private:
+  void ask(std::string path, Asked asked) {
+    requests_.push_back({HttpRequest::Method::Get, std::move(path), {}});
+    asked_.push_back(std::move(asked));
+  }
+  talvo::Result<void> take(const Asked& asked, HttpResponse response);
+  talvo::Result<void> take_page(const Asked& asked, const std::string& body);
+
+  HttpClient& client_;
+  const chain::FullScanRequest& request_;
+  const ScanOptions& options_;
+  std::vector<HttpRequest> requests_;
+  std::vector<Asked> asked_;
+
+  std::map<chain::Keychain, KeychainWindow> windows_;
+  bool have_tip_ = false;
+  ServerBlocks blocks_;
+  chain::Update update_;
+  std::map<Hash256, std::size_t> seen_;  // txid -> position in update_.transactions
+};
+
+talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body) {
+  const json page = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!page.is_array()) return malformed("transaction list");
+  std::size_t confirmed = 0;
+  std::optional<Hash256> last_confirmed;
+  for (const auto& item : page) {
+    auto listed = parse_listed(item);
+    if (!listed) return std::unexpected(listed.error());
+    if (listed->anchor) {
+      ++confirmed;
+      last_confirmed = listed->txid;
+    }
+    if (seen_.contains(listed->txid)) continue;
+    if (seen_.size() >= options_.max_transactions)
+      return talvo::fail("the wallet's history is larger than " +
+                         std::to_string(options_.max_transactions) + " transactions");
+    if (listed->anchor) {
+      if (auto added = blocks_.add(listed->anchor->block.height, listed->anchor->block.hash); !added)
+        return added;
+      update_.anchors[listed->txid] = *listed->anchor;
+    } else {
+      update_.seen_times[listed->txid] = options_.now();
+    }
+    update_.previous_outputs.insert(listed->spent.begin(), listed->spent.end());
+    seen_.emplace(listed->txid, update_.transactions.size());
+    update_.transactions.push_back(std::move(listed->tx));
+  }
+  if (!page.empty()) {
+    auto& last_used = windows_[asked.keychain].last_used;
+    last_used = std::max(last_used.value_or(0), asked.index);
+  }
+  if (confirmed >= ESPLORA_CHAIN_PAGE_SIZE && last_confirmed)
+    ask("/scripthash/" + asked.script_hash + "/txs/chain/" + bitcoin::txid_to_hex(*last_confirmed),
+        asked);
+  return {};
+}
+
+talvo::Result<void> Scan::take(const Asked& asked, HttpResponse response) {
+  if (asked.kind == Asked::Kind::LocalBlock && response.status == 404) return {};  // above the server's tip
+  auto ok = require_success(std::move(response));
+  if (!ok) return std::unexpected(ok.error());
+  switch (asked.kind) {
+    case Asked::Kind::Blocks: {
+      const json blocks = json::parse(ok->body, nullptr, false);
+      if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
+      for (const auto& block : blocks) {
+        const auto height = block.is_object() ? number_field(block, "height") : std::nullopt;
+        const auto hash = block.is_object() ? hash_field(block, "id") : std::nullopt;
+        if (!height || *height > chain::MAX_KEYCHAIN_INDEX || !hash) return malformed("blocks");
+        if (auto added = blocks_.add(static_cast<std::uint32_t>(*height), *hash); !added) return added;
+      }
+      have_tip_ = true;
+      return {};
+    }
+    case Asked::Kind::LocalBlock: {
+      const auto hash = bitcoin::txid_from_hex(ok->body);
+      if (!hash) return malformed("block hash");
+      return blocks_.add(asked.height, *hash);
+    }
+    case Asked::Kind::Page:
+      return take_page(asked, ok->body);
+  }
+  return {};
+}
+
+talvo::Result<chain::Update> Scan::run() {
+  ask("/blocks", {Asked::Kind::Blocks, 0, {}, 0, {}});
+  for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
+    ask("/block-height/" + std::to_string(height), {Asked::Kind::LocalBlock, height, {}, 0, {}});
+  for (;;) {
+    for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
+      KeychainWindow& window = windows_[keychain];
+      const std::uint32_t end = window.wanted_end(options_.stop_gap, ESPLORA_PARALLEL_REQUESTS);
+      for (std::uint32_t index = window.asked_end; index < end; ++index) {
+        const std::string hash = script_hash_hex(request_.scripts(keychain)(index));
+        ask("/scripthash/" + hash + "/txs", {Asked::Kind::Page, 0, keychain, index, hash});
+      }
+      window.asked_end = std::max(window.asked_end, end);
+    }
+    if (requests_.empty()) break;
+    auto responses = client_.send_all(requests_);
+    if (!responses) return std::unexpected(responses.error());
+    const auto asked = std::move(asked_);
+    requests_.clear();
+    asked_.clear();
+    for (std::size_t i = 0; i < asked.size(); ++i)
+      if (auto taken = take(asked[i], std::move((*responses)[i])); !taken)
+        return std::unexpected(taken.error());
+  }
+  if (!have_tip_) return malformed("blocks");
+  for (const auto& [keychain, window] : windows_)
+    if (window.last_used) update_.last_used_index[keychain] = *window.last_used;
+  // Outputs of transactions in the update itself are not "previous" ones.
+  std::erase_if(update_.previous_outputs,
+                [&](const auto& entry) { return seen_.contains(entry.first.txid); });
+  auto checkpoint = blocks_.to_checkpoint();
+  if (!checkpoint) return std::unexpected(checkpoint.error());
+  update_.chain = std::move(*checkpoint);
+  return std::move(update_);
+}
+
+}  // namespace
+
+talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
+                                               const chain::FullScanRequest& request,
+                                               const ScanOptions& options) {
+  return Scan(client, request, options).run();
+}
+
+}  // namespace network

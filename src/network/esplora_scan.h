@@ -1,0 +1,26 @@
+// The Esplora full scan: turns a wallet's FullScanRequest into an Update over
+// an Esplora HTTP API, up to ESPLORA_PARALLEL_REQUESTS requests in flight.
+//
+// Each round sends every request the scan can already name: the recent
+// blocks and the local blocks to compare (first round only), the transaction
+// lists of every script of the stop-gap window not asked yet, and the next
+// page of every list that filled its page. The answers decide the next round.
+// Every transaction is rebuilt from its JSON and must hash to its txid; its
+// inputs' previous outputs come with it. The scan does not touch the wallet.
+#pragma once
+
+#include "chain/update.h"
+#include "network/http_client.h"
+#include "network/scan_options.h"
+#include "platform/result.h"
+
+namespace network {
+
+// Confirmed transactions per page of a script's transaction list.
+inline constexpr std::size_t ESPLORA_CHAIN_PAGE_SIZE = 25;
+
+talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
+                                               const chain::FullScanRequest& request,
+                                               const ScanOptions& options = {});
+
+}  // namespace network

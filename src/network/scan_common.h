@@ -1,0 +1,50 @@
+// Small pieces both full scans share: the script hash servers index scripts
+// by, the local blocks checked against the server, and assembling the chain
+// part of an update from the blocks a server reported.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bitcoin/bytes.h"
+#include "chain/checkpoint.h"
+#include "platform/result.h"
+
+namespace network {
+
+// SHA-256 of the output script, byte-reversed, as hex.
+std::string script_hash_hex(bitcoin::ByteView script);
+
+// Heights of the local chain to compare with the server: the newest
+// CHECKED_LOCAL_BLOCKS blocks and the genesis block, rising.
+std::vector<std::uint32_t> local_heights_to_check(const chain::CheckPoint& tip);
+
+// Collects the server's block hashes by height; two different hashes for one
+// height mean the server contradicted itself.
+class ServerBlocks {
+ public:
+  talvo::Result<void> add(std::uint32_t height, const bitcoin::Hash256& hash);
+  // The chain part of the update: every block collected, rising.
+  talvo::Result<chain::CheckPoint> to_checkpoint() const;
+  bool empty() const { return blocks_.empty(); }
+
+ private:
+  std::map<std::uint32_t, bitcoin::Hash256> blocks_;
+};
+
+// The script index window of one keychain during a scan: scripts are asked
+// for in whole groups until `stop_gap` scripts after the last used one (or
+// from index 0) have been looked at.
+struct KeychainWindow {
+  std::uint32_t asked_end = 0;  // indexes below this have been asked for
+  std::optional<std::uint32_t> last_used;
+
+  // Index the scan must reach (exclusive) with the stop gap, rounded up to
+  // whole groups of `group` scripts.
+  std::uint32_t wanted_end(std::uint32_t stop_gap, std::uint32_t group) const;
+};
+
+}  // namespace network

@@ -1,0 +1,40 @@
+// Parameters shared by the Electrum and Esplora full scans.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace network {
+
+// A keychain's scan ends after this many scripts in a row without history.
+inline constexpr std::uint32_t SCAN_STOP_GAP = 20;
+// Scripts per group of history requests on Electrum.
+inline constexpr std::uint32_t ELECTRUM_BATCH_SIZE = 5;
+inline constexpr int ELECTRUM_RETRIES = 0;
+inline constexpr std::size_t ESPLORA_PARALLEL_REQUESTS = 5;
+inline constexpr int ESPLORA_MAX_RETRIES = 1;
+
+// The wallet's chain blocks whose hashes are checked against the server: the
+// newest ones (where a reorganisation shows) and always the genesis block.
+inline constexpr std::size_t CHECKED_LOCAL_BLOCKS = 10;
+
+// Unix seconds, injectable so tests see fixed last-seen times.
+using UnixClock = std::function<std::uint64_t()>;
+
+inline std::uint64_t system_unix_seconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+}
+
+struct ScanOptions {
+  std::uint32_t stop_gap = SCAN_STOP_GAP;
+  UnixClock now = system_unix_seconds;
+  // Upper bound on the transactions one scan will fetch, so a server cannot
+  // make the wallet hold an unbounded history.
+  std::size_t max_transactions = 20000;
+};
+
+}  // namespace network
