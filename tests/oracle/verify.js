@@ -76,15 +76,8 @@ function parseHex(text, what) {
 export function parseTransaction(txHex) {
   const bytes = parseHex(txHex, 'transaction');
   let raw;
-  let tx;
   try {
     raw = RawTx.decode(bytes);
-    tx = Transaction.fromRaw(bytes, {
-      allowUnknownOutputs: true,
-      allowUnknownInputs: true,
-      disableScriptCheck: true,
-      allowUnknownVersion: true,
-    });
   } catch (e) {
     throw new VerifyError('decode', `transaction does not decode: ${e.message}`);
   }
@@ -94,7 +87,23 @@ export function parseTransaction(txHex) {
   const txid = reversedHex(sha256d(stripped));
   const wtxid = reversedHex(sha256d(bytes));
   const weight = stripped.length * 3 + bytes.length;
-  return { bytes, raw, tx, txid, wtxid, weight, vsize: Math.ceil(weight / 4), size: bytes.length };
+  let tx;
+  return {
+    bytes, raw, txid, wtxid, weight, vsize: Math.ceil(weight / 4), size: bytes.length,
+    // The library's transaction object, made when a signature hash is first needed.
+    get tx() {
+      if (!tx) {
+        try {
+          tx = Transaction.fromRaw(bytes, {
+            allowUnknownOutputs: true, allowUnknownInputs: true, disableScriptCheck: true, allowUnknownVersion: true,
+          });
+        } catch (e) {
+          throw new VerifyError('decode', `transaction does not decode: ${e.message}`);
+        }
+      }
+      return tx;
+    },
+  };
 }
 
 // Summary of a parsed transaction that does not need the previous outputs.
