@@ -1,8 +1,10 @@
 // A child process with pipes to its standard input and output, for tests that
 // drive the Node.js helpers (chainsim, the signature oracle). Its standard error
 // is inherited, so the helper's complaints show in the test log. The child is
-// killed when the test process dies (parent-death signal), and a ChildProcess
-// that is destroyed closes the child's input, waits a moment, then kills it.
+// killed when the test process dies (parent-death signal; strictly, when the
+// thread that started it ends, so start helpers from the test's own thread),
+// and a ChildProcess that is destroyed closes the child's input, waits a
+// moment, then kills it.
 //
 // Failures throw std::runtime_error: this is test support, and an exception
 // fails the calling test with its message.
