@@ -1,11 +1,20 @@
 #include "bitcoin/base58.h"
 
+#include <sodium.h>
+
 #include <array>
 
 #include "bitcoin/hash.h"
 
 namespace bitcoin {
 namespace {
+
+// Extended private keys and WIF keys pass through here: working buffers are
+// wiped before they are released.
+template <class Vector>
+void wipe(Vector& v) {
+  if (!v.empty()) sodium_memzero(v.data(), v.size());
+}
 
 constexpr char alphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
@@ -35,8 +44,11 @@ std::string encode_base58(ByteView data) {
   }
   auto it = digits.begin() + static_cast<std::ptrdiff_t>(digits.size() - used);
   while (it != digits.end() && *it == 0) ++it;
-  std::string out(zeros, '1');
+  std::string out;
+  out.reserve(zeros + static_cast<std::size_t>(digits.end() - it));
+  out.append(zeros, '1');
   for (; it != digits.end(); ++it) out.push_back(alphabet[*it]);
+  wipe(digits);
   return out;
 }
 
@@ -53,7 +65,10 @@ talvo::Result<Bytes> decode_base58(std::string_view text, std::size_t max_length
   std::size_t used = 0;
   for (std::size_t i = zeros; i < text.size(); ++i) {
     int carry = digit_value(text[i]);
-    if (carry < 0) return talvo::fail("invalid base58 character");
+    if (carry < 0) {
+      wipe(bytes);
+      return talvo::fail("invalid base58 character");
+    }
     std::size_t j = 0;
     for (auto it = bytes.rbegin(); (carry != 0 || j < used) && it != bytes.rend(); ++it, ++j) {
       carry += 58 * (*it);
@@ -64,17 +79,27 @@ talvo::Result<Bytes> decode_base58(std::string_view text, std::size_t max_length
   }
   auto it = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - used);
   while (it != bytes.end() && *it == 0) ++it;
-  Bytes out(zeros, 0);
+  if (zeros + static_cast<std::size_t>(bytes.end() - it) > max_length) {
+    wipe(bytes);
+    return talvo::fail("base58 text is too long");
+  }
+  Bytes out;
+  out.reserve(zeros + static_cast<std::size_t>(bytes.end() - it));
+  out.assign(zeros, 0);
   out.insert(out.end(), it, bytes.end());
-  if (out.size() > max_length) return talvo::fail("base58 text is too long");
+  wipe(bytes);
   return out;
 }
 
 std::string encode_base58check(ByteView payload) {
-  Bytes data(payload.begin(), payload.end());
+  Bytes data;
+  data.reserve(payload.size() + 4);
+  data.assign(payload.begin(), payload.end());
   Hash256 check = sha256d(payload);
   data.insert(data.end(), check.begin(), check.begin() + 4);
-  return encode_base58(data);
+  std::string text = encode_base58(data);
+  wipe(data);
+  return text;
 }
 
 talvo::Result<Bytes> decode_base58check(std::string_view text, std::size_t max_payload_length) {
@@ -83,8 +108,11 @@ talvo::Result<Bytes> decode_base58check(std::string_view text, std::size_t max_p
   if (data->size() < 4) return talvo::fail("base58 text is too short for a checksum");
   ByteView payload(data->data(), data->size() - 4);
   Hash256 check = sha256d(payload);
-  if (!std::equal(check.begin(), check.begin() + 4, data->end() - 4))
+  if (!std::equal(check.begin(), check.begin() + 4, data->end() - 4)) {
+    wipe(*data);
     return talvo::fail("invalid base58 checksum");
+  }
+  sodium_memzero(data->data() + data->size() - 4, 4);
   data->resize(data->size() - 4);
   return data;
 }
