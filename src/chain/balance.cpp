@@ -2,20 +2,50 @@
 
 namespace chain {
 
-std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view,
-                                               const KeychainIndex& index) {
-  std::vector<OwnedOutput> out;
+namespace {
+
+// A coinbase output needs COINBASE_MATURITY confirmations; others none.
+bool spendable_by_maturity(bool coinbase, const ChainPosition& position, std::uint32_t tip_height) {
+  return !coinbase || (position.anchor && confirmations(position.anchor->block.height,
+                                                        tip_height) >= COINBASE_MATURITY);
+}
+
+// Calls visit(ctx, vout, owner, is_coinbase) for each unspent owned output.
+template <class Visit>
+void for_each_owned_unspent(const CanonicalView& view, const KeychainIndex& index, Visit visit) {
   for (const CanonicalTx& ctx : view.txs) {
     const bool coinbase = bitcoin::is_coinbase(*ctx.tx);
     for (std::uint32_t vout = 0; vout < ctx.tx->outputs.size(); ++vout) {
-      const bitcoin::TxOut& txout = ctx.tx->outputs[vout];
-      auto owner = index.lookup(txout.script_pubkey);
+      auto owner = index.lookup(ctx.tx->outputs[vout].script_pubkey);
       if (!owner) continue;
-      const bitcoin::OutPoint outpoint{ctx.txid, vout};
-      if (view.spent_by.contains(outpoint)) continue;
-      out.push_back({outpoint, txout, *owner, ctx.position, coinbase});
+      if (view.spent_by.contains(bitcoin::OutPoint{ctx.txid, vout})) continue;
+      visit(ctx, vout, *owner, coinbase);
     }
   }
+}
+
+void add_to(Balance& b, std::uint64_t value, Keychain keychain, const ChainPosition& position,
+            bool mature) {
+  if (!mature) {
+    b.immature += value;
+  } else if (position.is_confirmed()) {
+    b.confirmed += value;
+  } else if (keychain == Keychain::Internal) {
+    b.trusted_pending += value;
+  } else {
+    b.untrusted_pending += value;
+  }
+}
+
+}  // namespace
+
+std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view,
+                                               const KeychainIndex& index) {
+  std::vector<OwnedOutput> out;
+  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
+                                          const IndexedScript& owner, bool coinbase) {
+    out.push_back({{ctx.txid, vout}, ctx.tx->outputs[vout], owner, ctx.position, coinbase});
+  });
   return out;
 }
 
@@ -24,25 +54,25 @@ std::uint32_t confirmations(std::uint32_t height, std::uint32_t tip_height) {
 }
 
 bool is_mature(const OwnedOutput& output, std::uint32_t tip_height) {
-  if (!output.is_coinbase) return true;
-  return output.position.anchor &&
-         confirmations(output.position.anchor->block.height, tip_height) >= COINBASE_MATURITY;
+  return spendable_by_maturity(output.is_coinbase, output.position, tip_height);
 }
 
 Balance compute_balance(const std::vector<OwnedOutput>& unspent, std::uint32_t tip_height) {
   Balance b;
   for (const OwnedOutput& o : unspent) {
-    const std::uint64_t value = o.txout.value;
-    if (!is_mature(o, tip_height)) {
-      b.immature += value;
-    } else if (o.position.is_confirmed()) {
-      b.confirmed += value;
-    } else if (o.owner.keychain == Keychain::Internal) {
-      b.trusted_pending += value;
-    } else {
-      b.untrusted_pending += value;
-    }
+    add_to(b, o.txout.value, o.owner.keychain, o.position, is_mature(o, tip_height));
   }
+  return b;
+}
+
+Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
+                        std::uint32_t tip_height) {
+  Balance b;
+  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
+                                          const IndexedScript& owner, bool coinbase) {
+    add_to(b, ctx.tx->outputs[vout].value, owner.keychain, ctx.position,
+           spendable_by_maturity(coinbase, ctx.position, tip_height));
+  });
   return b;
 }
 

@@ -40,5 +40,8 @@ std::uint32_t confirmations(std::uint32_t height, std::uint32_t tip_height);
 bool is_mature(const OwnedOutput& output, std::uint32_t tip_height);
 
 Balance compute_balance(const std::vector<OwnedOutput>& unspent, std::uint32_t tip_height);
+// The same straight from the view, without copying the outputs.
+Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
+                        std::uint32_t tip_height);
 
 }  // namespace chain

@@ -51,19 +51,31 @@ CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain) {
     bitcoin::Hash256 txid;
     std::uint64_t last_seen;
   };
-  std::vector<std::pair<ConfirmationAnchor, bitcoin::Hash256>> confirmed;
+  struct Confirmed {
+    ConfirmationAnchor anchor;
+    const bitcoin::Hash256* txid;
+    const TxGraph::TxPtr* tx;
+  };
+  std::vector<Confirmed> confirmed;
   std::vector<Candidate> unconfirmed;
+  std::size_t input_count = 0;
   for (const auto& [txid, tx] : graph.transactions()) {
     if (auto anchor = anchor_in_chain(graph, txid, chain)) {
-      confirmed.emplace_back(*anchor, txid);
+      confirmed.push_back({*anchor, &txid, &tx});
+      input_count += tx->inputs.size();
     } else if (auto seen = graph.last_seen(txid)) {
       unconfirmed.push_back({txid, *seen});
+      input_count += tx->inputs.size();
     }
   }
 
-  std::sort(confirmed.begin(), confirmed.end());
+  std::sort(confirmed.begin(), confirmed.end(), [](const Confirmed& a, const Confirmed& b) {
+    return a.anchor != b.anchor ? a.anchor < b.anchor : *a.txid < *b.txid;
+  });
   view.txs.reserve(confirmed.size() + unconfirmed.size());
-  for (const auto& [anchor, txid] : confirmed) add(view, txid, graph.get_tx(txid), {anchor, {}});
+  view.index_of.reserve(confirmed.size() + unconfirmed.size());
+  view.spent_by.reserve(input_count);
+  for (const Confirmed& c : confirmed) add(view, *c.txid, *c.tx, {c.anchor, {}});
 
   std::sort(unconfirmed.begin(), unconfirmed.end(), [](const Candidate& a, const Candidate& b) {
     return a.last_seen != b.last_seen ? a.last_seen > b.last_seen : a.txid > b.txid;

@@ -79,11 +79,13 @@ std::vector<OwnedOutput> Wallet::unspent_outputs() const {
   return owned_unspent_outputs(canonical(), index_);
 }
 
-Balance Wallet::balance() const { return compute_balance(unspent_outputs(), tip_height()); }
+Balance Wallet::balance(const CanonicalView& view) const {
+  return compute_balance(view, index_, tip_height());
+}
 
-std::vector<WalletTx> Wallet::transactions() const {
+std::vector<WalletTx> Wallet::transactions(const CanonicalView& view) const {
   std::vector<WalletTx> out;
-  for (const CanonicalTx& ctx : canonical().txs) {
+  for (const CanonicalTx& ctx : view.txs) {
     WalletTx wtx{ctx.txid, ctx.tx, ctx.position, 0, 0, std::nullopt};
     bool touches = false;
     std::uint64_t inputs_total = 0;

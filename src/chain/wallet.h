@@ -51,10 +51,13 @@ class Wallet {
   std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k) { return index_.next_unused(k); }
 
   CanonicalView canonical() const { return canonical_view(graph_, chain_); }
-  Balance balance() const;
+  Balance balance() const { return balance(canonical()); }
   // Canonical transactions that pay to or spend from the wallet's scripts.
-  std::vector<WalletTx> transactions() const;
+  std::vector<WalletTx> transactions() const { return transactions(canonical()); }
   std::vector<OwnedOutput> unspent_outputs() const;
+  // The same from a view already computed, to read several figures from one.
+  Balance balance(const CanonicalView& view) const;
+  std::vector<WalletTx> transactions(const CanonicalView& view) const;
   std::uint32_t tip_height() const { return chain_.tip().height(); }
 
  private:

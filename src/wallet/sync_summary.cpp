@@ -4,7 +4,8 @@ namespace wallet {
 
 SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
                              const std::string& endpoint) {
-  const chain::Balance b = wallet.balance();
+  const chain::CanonicalView view = wallet.canonical();
+  const chain::Balance b = wallet.balance(view);
   return {.kind = kind,
           .endpoint = endpoint,
           .confirmed = b.confirmed,
@@ -12,7 +13,7 @@ SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
           .untrusted_pending = b.untrusted_pending,
           .immature = b.immature,
           .total = b.total(),
-          .tx_count = wallet.transactions().size()};
+          .tx_count = wallet.transactions(view).size()};
 }
 
 }  // namespace wallet
