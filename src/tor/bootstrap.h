@@ -1,0 +1,81 @@
+// Getting a Tor route: refuse a busy SOCKS address, locate and launch Tor,
+// then poll its control listener until it reports a complete bootstrap and
+// its SOCKS listener answers. The result owns the Tor process.
+//
+// Nothing here falls back to a direct connection: every failure is returned.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+#include "platform/result.h"
+#include "tor/torrc.h"
+
+namespace tor {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+struct BootstrapTiming {
+  milliseconds port_precheck_connect{250};
+  milliseconds control_connect{500};
+  milliseconds control_read{1000};
+  milliseconds control_write{1000};
+  milliseconds cycle_pause{500};
+  seconds bootstrap_limit{180};
+  milliseconds final_socks_connect{3000};
+};
+
+inline constexpr unsigned BOOTSTRAP_COMPLETE = 100;
+
+struct TorStartOptions {
+  TorEndpoints endpoints;
+  BootstrapTiming timing;
+};
+
+// A running Tor client. Destroying it terminates Tor and waits for its end.
+class TorRuntime {
+ public:
+  TorRuntime(platform::Process process, std::string socks_addr);
+  TorRuntime(TorRuntime&&) noexcept = default;
+  TorRuntime& operator=(TorRuntime&& other) noexcept;
+  TorRuntime(const TorRuntime&) = delete;
+  TorRuntime& operator=(const TorRuntime&) = delete;
+  ~TorRuntime();
+
+  // The SOCKS5 proxy address for the chain backends.
+  const std::string& socks_addr() const { return socks_addr_; }
+  std::int64_t process_id() const { return process_.id(); }
+
+ private:
+  void stop();
+
+  platform::Process process_;
+  std::string socks_addr_;
+};
+
+// The progress number of a control reply, when the reply holds "250 OK" or
+// "250-status/bootstrap-phase" and "PROGRESS=" is followed by 0 to 255.
+std::optional<std::uint8_t> bootstrap_progress_from_reply(std::string_view reply);
+
+// One exchange with the control listener: cookie authentication, the
+// bootstrap-phase question, QUIT. Never fails; any problem gives nothing.
+std::optional<std::uint8_t> query_bootstrap_progress(const std::filesystem::path& data_directory,
+                                                     const TorEndpoints& endpoints = {},
+                                                     const BootstrapTiming& timing = {});
+
+// Polls until complete (the process moves into the result), Tor ends, or the
+// time limit passes (Tor is terminated).
+talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process,
+                                             const std::filesystem::path& data_directory,
+                                             const TorStartOptions& options = {});
+
+// Pre-check, locate_tor_runtime, launch_tor, wait_for_bootstrap.
+talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options = {});
+
+}  // namespace tor

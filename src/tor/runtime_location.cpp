@@ -1,0 +1,149 @@
+// Runtime location, installation through the setup script and the working copy.
+#include "tor/runtime_location.h"
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/executable_path.h"
+#include "platform/path_text.h"
+#include "platform/process.h"
+#include "platform/remove_tree.h"
+#include "platform/whole_file.h"
+#include "tor/console.h"
+#include "tor/runtime_names.h"
+#include "tor/tree_search.h"
+
+namespace tor {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> candidate_roots() {
+  std::vector<fs::path> roots;
+  if (auto home = platform::environment_text(std::string(RUNTIME_HOME_VARIABLE))) {
+    roots.emplace_back(*home);
+  }
+  auto executable = platform::executable_path();
+  if (executable && executable->has_parent_path()) {
+    roots.push_back(executable->parent_path());
+  } else {
+    roots.emplace_back(".");
+  }
+  std::error_code error;
+  fs::path current = fs::current_path(error);
+  if (!error) roots.push_back(std::move(current));
+  return roots;
+}
+
+std::optional<std::pair<fs::path, fs::path>> find_runtime_in_root(const fs::path& root) {
+  fs::path source = root / "runtime" / "tor";
+  auto tor = find_file_in_tree(source, TOR_PROGRAM_NAME);
+  if (!tor) return std::nullopt;
+  auto lyrebird = find_file_in_tree(source, LYREBIRD_PROGRAM_NAME);
+  if (!lyrebird) return std::nullopt;
+  return std::pair{std::move(*tor), std::move(*lyrebird)};
+}
+
+std::optional<fs::path> find_source_runtime() {
+  for (auto& root : candidate_roots()) {
+    if (find_runtime_in_root(root)) return root;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_setup_script() {
+  for (const auto& root : candidate_roots()) {
+    fs::path script = root / SETUP_SCRIPT_NAME;
+    std::error_code error;
+    if (fs::is_regular_file(script, error)) return script;
+  }
+  return std::nullopt;
+}
+
+talvo::Result<void> run_setup_script(const fs::path& script) {
+  platform::ProcessOptions options;
+#ifdef _WIN32
+  auto system_root = platform::environment_path(std::string(SYSTEM_ROOT_VARIABLE));
+  if (!system_root) return talvo::fail(std::string(SYSTEM_ROOT_VARIABLE) + " is not available");
+  options.program = *system_root / POWERSHELL_BELOW_SYSTEM_ROOT;
+  options.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", platform::display_text(script)};
+#else
+  options.program = SETUP_SCRIPT_RUNNER;
+  options.arguments = {script.native()};
+#endif
+  auto process = platform::start_process(options);
+  if (!process) return std::unexpected(process.error());
+  auto status = process->wait();
+  if (!status) return std::unexpected(status.error());
+  if (!status->success()) {
+    return talvo::fail("Tor runtime setup failed with status " + platform::exit_status_text(*status));
+  }
+  return {};
+}
+
+talvo::Result<fs::path> user_runtime_folder() {
+#ifdef _WIN32
+  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
+  if (!data) return talvo::fail(std::string(USER_DATA_VARIABLE) + " is not available");
+#else
+  // The XDG rules: only an absolute XDG_DATA_HOME counts, else $HOME/.local/share.
+  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
+  if (!data || !data->is_absolute()) {
+    auto home = platform::environment_path(std::string(HOME_VARIABLE));
+    if (!home) return talvo::fail(std::string(HOME_VARIABLE) + " is not available");
+    data = *home / ".local" / "share";
+  }
+#endif
+  return *data / "TALVO_WALLET" / "tor8";
+}
+
+talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
+  auto copy = user_runtime_folder();
+  if (!copy) return std::unexpected(copy.error());
+  fs::path marker = *copy / READY_MARKER_NAME;
+
+  std::error_code error;
+  if (fs::is_regular_file(marker, error)) {
+    auto tor = find_file_in_tree(*copy, TOR_PROGRAM_NAME);
+    auto lyrebird = tor ? find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME) : std::nullopt;
+    if (tor && lyrebird) return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
+  }
+
+  fs::path source = source_root / "runtime" / "tor";
+  if (!fs::is_directory(source, error)) return talvo::fail("downloaded Tor runtime folder is missing");
+  if (fs::exists(fs::symlink_status(*copy, error))) {
+    auto removed = platform::remove_tree(*copy);
+    if (!removed) return std::unexpected(removed.error());
+  }
+  auto copied = copy_tree(source, *copy);
+  if (!copied) return std::unexpected(copied.error());
+  auto tor = find_file_in_tree(*copy, TOR_PROGRAM_NAME);
+  if (!tor) return talvo::fail(std::string(TOR_PROGRAM_NAME) + " missing after runtime copy");
+  auto lyrebird = find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME);
+  if (!lyrebird) return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) + " missing after runtime copy");
+  auto marked = platform::write_whole_file(marker, READY_MARKER_CONTENT);
+  if (!marked) return std::unexpected(marked.error());
+  return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
+}
+
+talvo::Result<RuntimePaths> locate_tor_runtime() {
+  auto root = find_source_runtime();
+  if (!root) {
+    auto script = find_setup_script();
+    if (!script) {
+      return talvo::fail("embedded Tor runtime is missing and " + std::string(SETUP_SCRIPT_NAME) +
+                         " was not found");
+    }
+    print_line("Embedded Tor runtime not found.");
+    print_line("Fetching the official Tor Expert Bundle (first TOR run only)...");
+    auto installed = run_setup_script(*script);
+    if (!installed) return std::unexpected(installed.error());
+    root = find_source_runtime();
+    if (!root) {
+      return talvo::fail("Tor runtime setup finished, but " + std::string(TOR_PROGRAM_NAME) + "/" +
+                         std::string(LYREBIRD_PROGRAM_NAME) + " were not found");
+    }
+  }
+  return prepare_user_runtime(*root);
+}
+
+}  // namespace tor
