@@ -25,13 +25,14 @@ function(talvo_add_unit name)
   endif()
 endfunction()
 
-# talvo_add_tests(<name> [DEPS <targets...>])
+# talvo_add_tests(<name> [DEPS <targets...>] [PROPERTIES <test properties...>])
 #
 # One GoogleTest executable per test folder tests/<name>, target
 # talvo_<name>_tests, built from every *_test.cpp there. Tests are discovered
-# when ctest runs, so a build never executes them.
+# when ctest runs, so a build never executes them. PROPERTIES are added to
+# every discovered test (for example RESOURCE_LOCK for a fixed port).
 function(talvo_add_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -44,5 +45,5 @@ function(talvo_add_tests name)
   gtest_discover_tests(talvo_${name}_tests
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${name})
+    PROPERTIES LABELS ${name} ${ARG_PROPERTIES})
 endfunction()

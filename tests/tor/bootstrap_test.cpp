@@ -1,0 +1,308 @@
+// Bootstrap monitoring: reply parsing, the control exchange, the poll cycles
+// against the fake Tor, the port pre-check, and the TorRuntime handle.
+#include "tor/bootstrap.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tor/launch.h"
+#include "tor_test_support.h"
+
+namespace tor {
+namespace {
+
+using namespace tor_test;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+bool process_exists(std::int64_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
+
+TEST(BootstrapReply, ProgressIsTakenOnlyFromAProperReply) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<int> progress;
+  };
+  const Case cases[] = {
+      {"tor's answer",
+       "250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected to a "
+       "relay\"\r\n250 OK\r\n250 closing connection\r\n",
+       10},
+      {"done", "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n", 100},
+      {"only 250 OK marker", "250 OK\r\nPROGRESS=42", 42},
+      {"warning form", "250-status/bootstrap-phase=WARN BOOTSTRAP PROGRESS=5 TAG=conn WARNING=\"x\"\r\n", 5},
+      {"no marker", "PROGRESS=50\r\n", std::nullopt},
+      {"wrong marker case", "250 ok\r\nPROGRESS=50", std::nullopt},
+      {"authentication refused", "515 Authentication failed: wrong\r\n", std::nullopt},
+      {"no PROGRESS", "250 OK\r\n250 closing connection\r\n", std::nullopt},
+      {"non-digit after PROGRESS=", "250 OK\r\nPROGRESS=x50", std::nullopt},
+      {"empty after PROGRESS=", "250 OK\r\nPROGRESS=", std::nullopt},
+      {"300 is out of range", "250 OK\r\nPROGRESS=300", std::nullopt},
+      {"255 is the largest", "250 OK\r\nPROGRESS=255", 255},
+      {"256 is out of range", "250 OK\r\nPROGRESS=256", std::nullopt},
+      {"leading zeros", "250 OK\r\nPROGRESS=007 TAG", 7},
+      {"very long number", "250 OK\r\nPROGRESS=99999999999999999999", std::nullopt},
+      {"only the first PROGRESS= counts", "250 OK\r\nPROGRESS=x PROGRESS=20", std::nullopt},
+      {"cut off after the digits", "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=85", 85},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto progress = bootstrap_progress_from_reply(c.reply);
+    EXPECT_EQ(progress ? std::optional<int>(*progress) : std::nullopt, c.progress) << c.name;
+  }
+}
+
+// A control listener of our own that records the request and answers with
+// fixed bytes, optionally keeping the connection open afterwards.
+class ScriptedControl {
+ public:
+  ScriptedControl(std::string answer, bool keep_open) : port_(free_port()), listener_(port_) {
+    thread_ = std::thread([this, answer = std::move(answer), keep_open] {
+      int client = accept(listener_.fd, nullptr, nullptr);
+      if (client < 0) return;
+      char buffer[4096];
+      while (request_.find("QUIT\r\n") == std::string::npos) {
+        ssize_t got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request_.append(buffer, static_cast<std::size_t>(got));
+      }
+      (void)!send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      if (keep_open) {
+        while (recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+      }
+      close(client);
+    });
+  }
+  ~ScriptedControl() {
+    shutdown(listener_.fd, SHUT_RDWR);
+    thread_.join();
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  const std::string& request() const { return request_; }
+
+ private:
+  int port_;
+  Listener listener_;
+  std::string request_;
+  std::thread thread_;
+};
+
+TEST(QueryBootstrapProgress, SendsTheCookieAndReadsTheAnswer) {
+  TempFolder data;
+  write_file(data.path / "control_auth_cookie", std::string("\x00\x01\xab\xff", 4));
+  std::optional<std::uint8_t> progress;
+  std::string request;
+  {
+    ScriptedControl control("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=45 TAG=x\r\n250 OK\r\n",
+                            false);
+    progress = query_bootstrap_progress(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = control.address()});
+    // The listener thread has the full request once it answered.
+    request = control.request();
+  }
+  EXPECT_EQ(progress, 45);
+  EXPECT_EQ(request, "AUTHENTICATE 0001ABFF\r\nGETINFO status/bootstrap-phase\r\nQUIT\r\n");
+}
+
+TEST(QueryBootstrapProgress, UsesAReplyCutOffByTheReadLimit) {
+  TempFolder data;
+  write_file(data.path / "control_auth_cookie", "cookie");
+  ScriptedControl control("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=61", true);
+  BootstrapTiming timing;
+  timing.control_read = 300ms;
+  auto started = std::chrono::steady_clock::now();
+  auto progress =
+      query_bootstrap_progress(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = control.address()}, timing);
+  EXPECT_EQ(progress, 61);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);  // it waited for the limit
+}
+
+TEST(QueryBootstrapProgress, NothingWhenSomethingIsMissing) {
+  TempFolder data;
+  int port = free_port();
+  TorEndpoints endpoints{.socks_addr = "127.0.0.1:1", .control_addr = "127.0.0.1:" + std::to_string(port)};
+  EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);  // no cookie yet
+  write_file(data.path / "control_auth_cookie", "cookie");
+  EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);  // nobody listening
+  {
+    ScriptedControl control("250 OK\r\nPROGRESS=\xff\xfe 50", false);  // not UTF-8
+    endpoints.control_addr = control.address();
+    EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);
+  }
+}
+
+// The fake Tor, launched like the real one from a working copy, on free ports.
+class FakeTorBootstrap : public ::testing::Test {
+ protected:
+  TempFolder temp{"bootstrap"};
+  TorStartOptions options;
+  RuntimePaths paths{temp.path / "tor", temp.path / "pluggable_transports" / "lyrebird"};
+  std::optional<ScopedEnvironment> progress, socks, exit_code;
+
+  void SetUp() override {
+    fs::copy_file(fake_tor_program(), paths.tor_exe);
+    write_file(paths.lyrebird_exe, "", true);
+    options.endpoints.socks_addr = "127.0.0.1:" + std::to_string(free_port());
+    options.endpoints.control_addr = "127.0.0.1:" + std::to_string(free_port());
+    options.timing.cycle_pause = 100ms;
+    options.timing.bootstrap_limit = 2s;
+  }
+
+  void fake(std::optional<std::string> readings, std::optional<std::string> socks_mode,
+            std::optional<std::string> exit = std::nullopt) {
+    progress.emplace("TALVO_FAKE_TOR_PROGRESS", readings);
+    socks.emplace("TALVO_FAKE_TOR_SOCKS", socks_mode);
+    exit_code.emplace("TALVO_FAKE_TOR_EXIT", exit);
+  }
+
+  // Launches the fake and waits; returns the result and the progress lines.
+  std::pair<talvo::Result<TorRuntime>, std::string> run(std::int64_t* pid = nullptr) {
+    ::testing::internal::CaptureStdout();
+    auto launched = launch_tor(paths, options.endpoints);
+    EXPECT_TRUE(launched.has_value()) << launched.error().message;
+    if (pid) *pid = launched->process.id();
+    auto result = wait_for_bootstrap(std::move(launched->process), launched->data_directory, options);
+    std::string output = ::testing::internal::GetCapturedStdout();
+    std::string lines;
+    std::stringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+      if (line.starts_with("TALVO Tor bootstrap") || line.starts_with("TOR ROUTE READY")) lines += line + "\n";
+    }
+    return {std::move(result), lines};
+  }
+};
+
+TEST_F(FakeTorBootstrap, ReadyWhenCompleteAndSocksAnswers) {
+  fake("100", "listen");
+  std::int64_t pid = 0;
+  auto [runtime, lines] = run(&pid);
+  ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
+  EXPECT_EQ(runtime->socks_addr(), options.endpoints.socks_addr);
+  EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 100%\nTOR ROUTE READY via SNOWFLAKE: " +
+                       options.endpoints.socks_addr + "\n");
+  EXPECT_TRUE(process_exists(pid));
+  TorRuntime moved = std::move(*runtime);
+  runtime = talvo::fail("moved away");  // destroys the moved-from handle: Tor must survive that
+  EXPECT_TRUE(process_exists(pid));
+  { TorRuntime ending = std::move(moved); }
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST_F(FakeTorBootstrap, CompleteButSocksClosedTerminatesTor) {
+  fake("100", "none");
+  std::int64_t pid = 0;
+  auto [runtime, lines] = run(&pid);
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "Tor reached 100% but SOCKS port is not reachable");
+  EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 100%\n");
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST_F(FakeTorBootstrap, NinetyNineNeverTriesTheSocksPort) {
+  fake("99", "none");
+  Listener socks_watch(std::stoi(options.endpoints.socks_addr.substr(10)));
+  ASSERT_TRUE(socks_watch.ok());
+  fcntl(socks_watch.fd, F_SETFL, O_NONBLOCK);
+  std::int64_t pid = 0;
+  auto [runtime, lines] = run(&pid);
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message,
+            "Snowflake did not complete bootstrap within 2 seconds (last ControlPort progress: Some(99))");
+  EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 99%\n");  // printed once, not per cycle
+  EXPECT_LT(accept(socks_watch.fd, nullptr, nullptr), 0);   // nobody knocked
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST_F(FakeTorBootstrap, PrintsEachNewReadingOnce) {
+  fake("0,0,5,10,10,100", "listen");
+  auto [runtime, lines] = run();
+  ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
+  EXPECT_EQ(lines,
+            "TALVO Tor bootstrap detected: 0%\n"
+            "TALVO Tor bootstrap detected: 5%\n"
+            "TALVO Tor bootstrap detected: 10%\n"
+            "TALVO Tor bootstrap detected: 100%\n"
+            "TOR ROUTE READY via SNOWFLAKE: " +
+                options.endpoints.socks_addr + "\n");
+}
+
+TEST_F(FakeTorBootstrap, EarlyExitReportsItsStatus) {
+  fake("100", "listen", "3");
+  auto [runtime, lines] = run();
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "Tor exited before bootstrap: exit code: 3");
+  EXPECT_EQ(lines, "");
+}
+
+TEST_F(FakeTorBootstrap, RefusedTorrcEndsTheWait) {
+  fake("100", "listen");
+  // The fake needs "-f torrc" and a ControlPort; without it it ends with 2 like
+  // a Tor rejecting its configuration.
+  options.endpoints.control_addr = "";
+  auto [runtime, lines] = run();
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "Tor exited before bootstrap: exit code: 2");
+}
+
+TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
+  TempFolder data;
+  auto sleeper = platform::start_process({.program = "/bin/sleep", .arguments = {"30"}, .working_directory = {}});
+  ASSERT_TRUE(sleeper.has_value());
+  std::int64_t pid = sleeper->id();
+  TorStartOptions options;
+  options.endpoints.control_addr = "127.0.0.1:" + std::to_string(free_port());
+  options.timing.bootstrap_limit = 1s;
+  options.timing.cycle_pause = 100ms;
+  auto started = std::chrono::steady_clock::now();
+  auto runtime = wait_for_bootstrap(std::move(*sleeper), data.path, options);
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message,
+            "Snowflake did not complete bootstrap within 1 seconds (last ControlPort progress: None)");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST(TorRuntime, DestroyingAfterTheProcessEndedIsFine) {
+  auto quick = platform::start_process({.program = "/bin/true", .arguments = {}, .working_directory = {}});
+  ASSERT_TRUE(quick.has_value());
+  std::this_thread::sleep_for(100ms);
+  TorRuntime runtime(std::move(*quick), "127.0.0.1:9250");
+  EXPECT_EQ(runtime.socks_addr(), "127.0.0.1:9250");
+}
+
+// The fixed product address: something listening there stops the start before
+// any folder is searched or written.
+TEST(StartTorRuntime, BusySocksAddressFailsAtOnce) {
+  TempFolder temp{"precheck"};
+  write_file(temp.path / "home" / "setup_tor_runtime.sh", "touch \"$(dirname \"$0\")/ran\"\n");
+  ScopedEnvironment home{"TALVO_WALLET_HOME", (temp.path / "home").string()};
+  ScopedEnvironment data{"XDG_DATA_HOME", (temp.path / "data").string()};
+  Listener busy(9250);
+  ASSERT_TRUE(busy.ok()) << "127.0.0.1:9250 is taken by something else";
+  auto started = std::chrono::steady_clock::now();
+  auto runtime = start_tor_runtime();
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "127.0.0.1:9250 is already in use; close the other Tor process first");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_FALSE(fs::exists(temp.path / "home" / "ran"));
+  EXPECT_FALSE(fs::exists(temp.path / "data"));
+}
+
+TEST(StartTorRuntime, BusyControlAddressAloneDoesNotStopTheStart) {
+  TempFolder temp{"precheck"};
+  ScopedEnvironment home{"TALVO_WALLET_HOME", (temp.path / "home").string()};
+  Listener control(9251);
+  ASSERT_TRUE(control.ok());
+  auto runtime = start_tor_runtime();
+  ASSERT_FALSE(runtime.has_value());
+  // It went on to look for the runtime, of which there is none here.
+  EXPECT_EQ(runtime.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+}
+
+}  // namespace
+}  // namespace tor
