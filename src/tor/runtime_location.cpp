@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> candidate_roots() {
   std::vector<fs::path> roots;
-  if (auto home = platform::environment_text(std::string(RUNTIME_HOME_VARIABLE))) {
-    roots.emplace_back(*home);
-  }
+  // Kept as the system gave it (a path built from UTF-8 text would be read in
+  // the ANSI code page on Windows); used only when it is valid Unicode.
+  auto home = platform::environment_path(std::string(RUNTIME_HOME_VARIABLE));
+  if (home && platform::unicode_text(*home)) roots.push_back(std::move(*home));
   auto executable = platform::executable_path();
   if (executable && executable->has_parent_path()) {
     roots.push_back(executable->parent_path());
