@@ -11,6 +11,7 @@
 
 
 #include "platform/system_error.h"
+#include "platform/windows_command_line.h"
 
 namespace platform {
 namespace {
@@ -21,34 +22,6 @@ std::wstring widen(const std::string& text) {
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
-}
-
-// Quotes one argument so that the usual command-line parser of the C runtime
-// gives it back unchanged.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < argument.size() && argument[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == argument.size()) {
-      line.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (argument[i] == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    line += argument[i];
-  }
-  line += L'"';
 }
 
 HANDLE kill_on_close_job() {
@@ -86,12 +59,9 @@ talvo::Result<Process> start_process(const ProcessOptions& options) {
   if (job == nullptr) return talvo::fail(last_system_error_text());
 
   std::wstring program = options.program.native();
-  std::wstring command_line;
-  append_quoted(command_line, program);
-  for (const auto& argument : options.arguments) {
-    command_line += L' ';
-    append_quoted(command_line, widen(argument));
-  }
+  std::vector<std::wstring> words{program};
+  for (const auto& argument : options.arguments) words.push_back(widen(argument));
+  std::wstring command_line = windows_command_line(words);
   std::wstring directory;
   if (options.working_directory) directory = options.working_directory->native();
 
