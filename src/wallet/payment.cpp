@@ -119,6 +119,21 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
   return SignedPayment{std::move(tx), fee};
 }
 
+KeyLookup key_lookup(const WalletKeys& keys) {
+  return [&keys](chain::Keychain k, std::uint32_t index) -> talvo::Result<bitcoin::PrivateKey> {
+    auto child = (k == chain::Keychain::External ? keys.external : keys.internal).derive_child(index);
+    if (!child) return std::unexpected(child.error());
+    return std::move(child->key);
+  };
+}
+
+talvo::Result<SignedPayment> build_signed_payment(LoadedWallet& wallet, std::string_view recipient,
+                                                  std::uint64_t amount, std::uint64_t fee_rate,
+                                                  const PaymentOptions& options) {
+  return build_signed_payment(wallet.chain, key_lookup(wallet.keys), recipient, amount, fee_rate,
+                              options);
+}
+
 bitcoin::Hash256 record_payment(chain::Wallet& wallet, const bitcoin::Transaction& tx,
                                 std::uint64_t now_unix) {
   return wallet.insert_unconfirmed(tx, now_unix);

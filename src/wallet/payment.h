@@ -12,6 +12,7 @@
 #include "bitcoin/transaction.h"
 #include "chain/wallet.h"
 #include "platform/result.h"
+#include "wallet/loaded_wallet.h"
 #include "wallet/random_source.h"
 
 namespace wallet {
@@ -46,9 +47,22 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
                                                   std::uint64_t fee_rate_sat_per_vb,
                                                   const PaymentOptions& options = {});
 
+// The same on an open wallet, signing with its own keys.
+talvo::Result<SignedPayment> build_signed_payment(LoadedWallet& wallet, std::string_view recipient,
+                                                  std::uint64_t amount_sats,
+                                                  std::uint64_t fee_rate_sat_per_vb,
+                                                  const PaymentOptions& options = {});
+
+// Keys of the wallet's two keychains; valid while `keys` lives.
+KeyLookup key_lookup(const WalletKeys& keys);
+
 // Records a broadcast payment as unconfirmed, last seen at `now_unix`.
 bitcoin::Hash256 record_payment(chain::Wallet& wallet, const bitcoin::Transaction& tx,
                                 std::uint64_t now_unix);
+inline bitcoin::Hash256 record_payment(LoadedWallet& wallet, const bitcoin::Transaction& tx,
+                                       std::uint64_t now_unix) {
+  return record_payment(wallet.chain, tx, now_unix);
+}
 
 // Smallest value of an output to this script that the network relays.
 std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey);

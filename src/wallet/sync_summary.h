@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chain/wallet.h"
+#include "wallet/loaded_wallet.h"
 
 namespace wallet {
 
@@ -26,5 +27,9 @@ struct SyncSummary {
 // Reads the wallet; cannot fail.
 SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
                              const std::string& endpoint);
+inline SyncSummary summarize_wallet(const LoadedWallet& wallet, BackendKind kind,
+                                    const std::string& endpoint) {
+  return summarize_wallet(wallet.chain, kind, endpoint);
+}
 
 }  // namespace wallet

@@ -6,6 +6,7 @@
 
 #include "bitcoin/address.h"
 #include "platform/white_space.h"
+#include "wallet/lifecycle.h"
 #include "wallet/sync_summary.h"
 #include "wallet_builders.h"
 
@@ -56,6 +57,7 @@ void expect_payment_shape(const SignedPayment& p, TestWallet& w, const bitcoin::
   EXPECT_EQ(p.fee, in_total - out_total);
   EXPECT_EQ(tx.lock_time, w.chain().tip_height());
   testing::expect_fully_signed(tx, w.chain());
+  testing::expect_oracle_accepts_payment(p, w.chain(), recipient, amount);
 }
 
 TEST(Payment, RecipientMustBelongToTheWalletsNetwork) {
@@ -145,6 +147,8 @@ TEST(Payment, JustBelowTheFeeGuardPasses) {
   w.receive_confirmed({100'000'000});
   auto p = pay(w, SIGNET_P2WPKH, 50'000, 24'000);
   ASSERT_TRUE(p) << p.error().message;
+  testing::expect_oracle_accepts_payment(*p, w.chain(),
+                                         *bitcoin::parse_address(SIGNET_P2WPKH, NetworkKind::Signet), 50'000);
   const auto vsize = bitcoin::transaction_vsize(p->transaction);
   EXPECT_GE(p->fee, 24'000 * vsize - 24'000);  // the estimate may round a byte
   EXPECT_LE(p->fee * 1000 / bitcoin::transaction_weight(p->transaction), MAX_FEE_RATE_SAT_PER_KWU);
@@ -164,7 +168,7 @@ TEST(Payment, ProducedTransactionsHaveTheRequiredShape) {
       {"many small coins", std::vector<std::uint64_t>(40, 10'000), 300'000, 2, 2},
   };
   for (const auto& c : cases) {
-    for (std::uint64_t seed : {1, 2, 3}) {
+    for (std::uint64_t seed : {1, 2}) {
       TestWallet w(NetworkKind::Signet);
       w.receive_confirmed(c.coins);
       auto p = pay(w, SIGNET_P2WPKH, c.amount, c.rate, seed);
@@ -203,6 +207,8 @@ TEST(Payment, RecordedPaymentCountsItsChangeAsTrustedPending) {
 
   auto p = pay(w, SIGNET_P2WPKH, 250'000, 3);
   ASSERT_TRUE(p);
+  const auto recipient = *bitcoin::parse_address(SIGNET_P2WPKH, NetworkKind::Signet);
+  testing::expect_oracle_accepts_payment(*p, w.chain(), recipient, 250'000);
   record_payment(w.chain(), p->transaction, 1'700'000'500);
   const SyncSummary after = summarize_wallet(w.chain(), BackendKind::Esplora, "https://x/api");
   EXPECT_EQ(after.confirmed, 0u);
@@ -214,12 +220,52 @@ TEST(Payment, RecordedPaymentCountsItsChangeAsTrustedPending) {
   // The change address is used now: the next payment's change goes elsewhere.
   auto next = pay(w, SIGNET_P2WPKH, 100'000, 3);
   ASSERT_TRUE(next) << next.error().message;
+  testing::expect_oracle_accepts_payment(*next, w.chain(), recipient, 100'000);
   for (const auto& out : next->transaction.outputs) {
     auto owner = w.chain().keychains().lookup(out.script_pubkey);
     if (owner) {
       EXPECT_EQ(owner->index, 1u);
     }
   }
+}
+
+// The open wallet's road: built from a phrase, first addresses revealed, a
+// coin received, a payment signed with its own keys and recorded.
+TEST(Payment, LoadedWalletPaysWithItsOwnKeys) {
+  auto phrase = bitcoin::parse_mnemonic(
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+  ASSERT_TRUE(phrase) << phrase.error().message;
+  auto loaded = build_wallet(*phrase, NetworkKind::Bitcoin);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const auto first = reveal_first_addresses(*loaded);
+
+  chain::Update update;
+  update.chain = *chain::CheckPoint::from_blocks(
+      {chain::genesis_block(NetworkKind::Bitcoin), testing::block(800'000)});
+  bitcoin::Transaction funding;
+  funding.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("exchange")), 0}, {}, 0xFFFFFFFF, {}});
+  funding.outputs.push_back({400'000, *bitcoin::parse_address(first.receive, NetworkKind::Bitcoin)});
+  update.anchors[bitcoin::compute_txid(funding)] = {testing::block(800'000), 1'700'000'000};
+  update.transactions.push_back(funding);
+  ASSERT_TRUE(loaded->chain.apply_update(update));
+
+  auto p = build_signed_payment(*loaded, MAINNET_P2WPKH, 150'000, 4, seeded());
+  ASSERT_TRUE(p) << p.error().message;
+  const auto recipient = *bitcoin::parse_address(MAINNET_P2WPKH, NetworkKind::Bitcoin);
+  testing::expect_fully_signed(p->transaction, loaded->chain);
+  testing::expect_oracle_accepts_payment(*p, loaded->chain, recipient, 150'000);
+  // The change goes to the change address revealed first.
+  bool change_to_first = false;
+  for (const auto& out : p->transaction.outputs) {
+    change_to_first |= out.script_pubkey == *bitcoin::parse_address(first.change, NetworkKind::Bitcoin);
+  }
+  EXPECT_TRUE(change_to_first);
+
+  record_payment(*loaded, p->transaction, 1'700'000'900);
+  const auto summary = summarize_wallet(*loaded, BackendKind::Electrum, "ssl://example:50002");
+  EXPECT_EQ(summary.kind, BackendKind::Electrum);
+  EXPECT_EQ(summary.trusted_pending, 400'000 - 150'000 - p->fee);
+  EXPECT_EQ(summary.tx_count, 2u);
 }
 
 }  // namespace

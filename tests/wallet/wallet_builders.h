@@ -18,6 +18,10 @@
 #include "chain/wallet.h"
 #include "wallet/payment.h"
 
+#ifdef TALVO_WITH_ORACLE
+#include "oracle.h"
+#endif
+
 namespace wallet::testing {
 
 using chain::Keychain;
@@ -122,6 +126,44 @@ inline void expect_fully_signed(const bitcoin::Transaction& tx, const chain::Wal
     EXPECT_TRUE(bitcoin::verify_ecdsa(*key, sighash, bitcoin::ByteView(sig).first(sig.size() - 1)))
         << "input " << i;
   }
+}
+
+// The independent signature oracle's view of a payment: every signature
+// valid, every sequence 0xFFFFFFFD, the fee as claimed, exactly one output
+// paying the amount to the recipient and at most one other, to the wallet's
+// change keychain.
+inline void expect_oracle_accepts_payment(const SignedPayment& p, const chain::Wallet& wallet,
+                                          const bitcoin::Bytes& recipient, std::uint64_t amount) {
+#ifdef TALVO_WITH_ORACLE
+  std::vector<talvo::test::OraclePrevout> prevouts;
+  for (const auto& in : p.transaction.inputs) {
+    auto prev = wallet.graph().get_txout(in.prevout);
+    ASSERT_TRUE(prev);
+    prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
+  }
+  const auto verdict = talvo::test::verify_with_oracle(
+      bitcoin::to_hex(bitcoin::serialize_transaction(p.transaction)), prevouts,
+      {{"sequence", 0xFFFFFFFDu}, {"fee", p.fee}});
+  ASSERT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
+  EXPECT_EQ(verdict["txid"], bitcoin::txid_to_hex(bitcoin::compute_txid(p.transaction)));
+  int to_recipient = 0;
+  int change = 0;
+  for (const auto& out : verdict["outputs"]) {
+    const auto script = *bitcoin::from_hex(out["script_hex"].get<std::string>());
+    if (script == recipient && out["value"].get<std::uint64_t>() == amount) {
+      ++to_recipient;
+      continue;
+    }
+    auto owner = wallet.keychains().lookup(script);
+    ASSERT_TRUE(owner) << "output to a stranger: " << out.dump();
+    EXPECT_EQ(owner->keychain, chain::Keychain::Internal);
+    ++change;
+  }
+  EXPECT_EQ(to_recipient, 1);
+  EXPECT_LE(change, 1);
+#else
+  (void)p, (void)wallet, (void)recipient, (void)amount;
+#endif
 }
 
 }  // namespace wallet::testing
