@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 python3-nacl
   microsocks tor snowflake-client xvfb xdotool xclip imagemagick x11-utils zbar-tools
   g++-mingw-w64-x86-64 procps
+  # asset generation (scripts/make-background.py)
+  python3-pil
 )
 
 # Node.js: some machines carry a build that bundles npm and conflicts with

@@ -1,0 +1,192 @@
+// update_frame and the parts of the window it draws itself: background,
+// header with its controls, the two overlays and the dialog windows.
+#include "app/frame.h"
+
+#include <string>
+#include <variant>
+
+#include "app/fonts.h"
+#include "app/screens.h"
+#include "app/theme.h"
+#include "app/widgets.h"
+
+namespace app {
+namespace {
+
+// Inner horizontal margin of the two boxes' content.
+constexpr float BOX_MARGIN_X = 18;
+
+constexpr ImGuiWindowFlags FIXED_AREA_FLAGS =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoNav;
+
+ImVec2 top_left(const Rect& r) { return {r.x, r.y}; }
+ImVec2 bottom_right(const Rect& r) { return {r.x + r.width, r.y + r.height}; }
+
+// A borderless area fixed at `area`, its content clipped to it.
+void begin_fixed_area(const char* id, const Rect& area, ImVec2 padding) {
+  ImGui::SetNextWindowPos(top_left(area));
+  ImGui::SetNextWindowSize({area.width, area.height});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin(id, nullptr, FIXED_AREA_FLAGS);
+  ImGui::PopStyleVar(2);
+}
+
+// A floating dialog centred in the window, titled in the current language.
+// `id` keeps the window's identity when the title changes language.
+void begin_dialog(const WalletApp& app, const Text& title, const char* id, bool* open) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  const std::string name = std::string(tr(app.language, title)) + "###" + id;
+  ImGui::Begin(name.c_str(), open,
+               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                   ImGuiWindowFlags_NoSavedSettings);
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  register_widget(WidgetKind::Window, tr(app.language, title), {pos.x, pos.y, size.x, size.y});
+}
+
+void draw_dialogs(WalletApp& app) {
+  if (app.support_open) {
+    bool open = true;
+    begin_dialog(app, texts::SUPPORT_TITLE, "support", &open);
+    draw_support_window(app);
+    ImGui::End();
+    app.support_open = open;
+  }
+  if (app.send_open) {
+    bool open = true;
+    begin_dialog(app, texts::SEND_TITLE, "send", &open);
+    draw_send_window(app);
+    ImGui::End();
+    app.send_open = app.send_open && open;
+    if (!app.send_open) app.send_confirmed = false;
+  }
+  if (app.backup_open) {
+    std::string phrase;
+    if (app.open_wallet && app.open_wallet->new_phrase) phrase = *app.open_wallet->new_phrase;
+    begin_dialog(app, texts::BACKUP_TITLE, "backup", nullptr);
+    draw_backup_window(app, phrase);
+    ImGui::End();
+  }
+  if (app.restore_open) {
+    bool open = true;
+    begin_dialog(app, texts::RESTORE_TITLE, "restore", &open);
+    draw_restore_window(app);
+    ImGui::End();
+    if (!open) app.restore_open = false;
+  }
+}
+
+}  // namespace
+
+int repaint_after_ms(const WalletApp& app) { return app.busy ? JOB_POLL_INTERVAL_MS : -1; }
+
+void poll_wallet_job(WalletApp& app) {
+  if (!app.job_receiver) return;
+  auto taken = app.job_receiver->try_take();
+  // Still running, or ended without a message: busy stays set either way.
+  auto* message = std::get_if<WalletJobResult>(&taken);
+  if (message == nullptr) return;
+
+  app.busy = false;
+  app.password.clear();
+  app.password_confirm.clear();
+  if (auto* error = std::get_if<std::string>(message)) {
+    app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, *error);
+    app.open_wallet.reset();
+  } else {
+    OpenWallet& opened = std::get<OpenWallet>(*message);
+    app.network = opened.network;
+    app.backup_open = opened.new_phrase.has_value();
+    app.backup_confirmed = false;
+    if (opened.sync_error) {
+      app.status = tr_with_detail(app.language, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON,
+                                  *opened.sync_error);
+    } else {
+      app.status = tr_with_detail(app.language, texts::STATUS_SYNC_COMPLETE, texts::SEPARATOR_DOT,
+                                  opened.backend_label);
+    }
+    app.open_wallet.reset();
+    app.open_wallet.emplace(std::move(opened));
+  }
+  app.job_receiver.reset();
+}
+
+void draw_background(const WalletApp& app, const Rect& window) {
+  // The background draw list lies under every window, which is what the
+  // whole-window panel behind the overlays and dialogs needs.
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  if (app.background) {
+    draw->AddImage(app.background, top_left(window), bottom_right(window), ImVec2(0, 0), ImVec2(1, 1));
+    register_widget(WidgetKind::Image, "background", window);
+  }
+  for (const Rect& box : {HEADER_BOX, MAIN_BOX}) {
+    const Rect filled = shrink(map_design_rect(box, window), 4);
+    draw->AddRectFilled(top_left(filled), bottom_right(filled), COLOR_BOX, 10);
+  }
+}
+
+void draw_top_controls(WalletApp& app) {
+  const bool russian = app.language == Language::Russian;
+  if (custom_button(russian ? texts::LANGUAGE_CODE_EN : texts::LANGUAGE_CODE_RU, {52, 30},
+                    {.fill = COLOR_DARK_BUTTON})) {
+    app.language = russian ? Language::English : Language::Russian;
+  }
+  same_row(6);
+  const Text& route = app.use_tor ? texts::ROUTE_TOR_ON : texts::ROUTE_TOR_OFF;
+  if (custom_button(tr(app.language, route), {110, 30}, {.fill = app.use_tor ? COLOR_ACCENT : COLOR_DARK_BUTTON}) &&
+      !app.busy) {
+    app.use_tor = !app.use_tor;
+    // Closing the wallet also ends its Tor process on the Tor route.
+    app.open_wallet.reset();
+    app.status = tr(app.language, texts::STATUS_ROUTE_CHANGED);
+  }
+  same_row(6);
+  if (custom_button(tr(app.language, texts::SUPPORT_BUTTON), {122, 30}, {.fill = COLOR_DARK_BUTTON})) {
+    app.support_open = true;
+  }
+}
+
+void draw_header(WalletApp& app) {
+  const float width = ImGui::GetContentRegionAvail().x / pt(1);
+  vspace(8);
+  label(tr(app.language, texts::HEADER_TITLE), 20, COLOR_WHITE);
+  vspace(6);
+  draw_top_controls(app);
+  vspace(7);
+  label(app.status, 15, COLOR_STATUS, width);
+  vspace(4);
+  label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED, width);
+}
+
+void update_frame(WalletApp& app) {
+  clear_widget_registry();
+  poll_wallet_job(app);
+
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};
+
+  draw_background(app, window);
+
+  const Rect header = map_design_rect(HEADER_BOX, window);
+  begin_fixed_area("##header", header, ImVec2(pt(BOX_MARGIN_X), 0));
+  draw_header(app);
+  ImGui::End();
+
+  const Rect main = map_design_rect(MAIN_BOX, window);
+  begin_fixed_area("##main", main, ImVec2(pt(BOX_MARGIN_X), 0));
+  vspace(16);
+  if (app.open_wallet) {
+    draw_wallet_screen(app);
+  } else {
+    draw_start_screen(app);
+  }
+  ImGui::End();
+
+  draw_dialogs(app);
+}
+
+}  // namespace app

@@ -1,0 +1,167 @@
+// Entry point: one GLFW window with an OpenGL 3 context, Dear ImGui on top,
+// and the wallet's state drawn every frame until the window closes.
+//
+// The loop sleeps in glfwWaitEvents while nothing happens; while a wallet job
+// runs it wakes every JOB_POLL_INTERVAL_MS to pick up the job's message. After
+// each wake-up a few frames are drawn so Dear ImGui can settle hover and
+// layout. Everything is torn down in the reverse order of creation.
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/fonts.h"
+#include "app/frame.h"
+#include "app/wallet_app.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F  // absent from the OpenGL 1.1 header of Windows
+#endif
+
+namespace {
+
+constexpr int WINDOW_WIDTH = 960;
+constexpr int WINDOW_HEIGHT = 540;
+constexpr int WINDOW_MIN_WIDTH = 820;
+constexpr int WINDOW_MIN_HEIGHT = 460;
+constexpr const char* WINDOW_TITLE = "TALVO WALLET";
+// Frames drawn after each wake-up, so hover states and auto-sized windows settle.
+constexpr int FRAMES_PER_WAKE = 3;
+
+std::string last_glfw_error = "unknown error";
+
+void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
+
+int fail_to_start() {
+  std::fprintf(stderr, "Error: %s\n", last_glfw_error.c_str());
+  return 1;
+}
+
+// The background as an OpenGL texture: linear filtering, clamp-to-edge, no mipmaps.
+ImTextureID upload_texture(const app::RgbaImage& image) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.pixels.data());
+  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+}
+
+void delete_texture(ImTextureID id) {
+  const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+  if (texture != 0) glDeleteTextures(1, &texture);
+}
+
+int run() {
+  const auto started = std::chrono::steady_clock::now();
+  const bool trace_first_frame = std::getenv("TALVO_WALLET_TRACE_FIRST_FRAME") != nullptr;
+
+  glfwSetErrorCallback(remember_glfw_error);
+  if (!glfwInit()) return fail_to_start();
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  // Window sizes are logical points: scaled up on high-density monitors.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  GLFWwindow* window = glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE, nullptr, nullptr);
+  if (window == nullptr) {
+    const int status = fail_to_start();
+    glfwTerminate();
+    return status;
+  }
+  float scale_x = 1;
+  float scale_y = 1;
+  glfwGetWindowContentScale(window, &scale_x, &scale_y);
+  glfwSetWindowSizeLimits(window, static_cast<int>(WINDOW_MIN_WIDTH * scale_x),
+                          static_cast<int>(WINDOW_MIN_HEIGHT * scale_y), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  // No persistence: window geometry and GUI memory are neither read nor written.
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  app::load_fonts(scale_x);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init("#version 130");
+
+  std::optional<app::WalletApp> state = app::create_app(upload_texture);
+
+  bool first_frame = true;
+  int frames_left = FRAMES_PER_WAKE;
+  while (!glfwWindowShouldClose(window)) {
+    if (frames_left > 0) {
+      glfwPollEvents();
+      --frames_left;
+    } else {
+      const int wait_ms = app::repaint_after_ms(*state);
+      if (wait_ms < 0) {
+        glfwWaitEvents();
+      } else {
+        glfwWaitEventsTimeout(wait_ms / 1000.0);
+      }
+      frames_left = FRAMES_PER_WAKE - 1;
+    }
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    app::update_frame(*state);
+    ImGui::Render();
+
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+
+    if (first_frame && trace_first_frame) {
+      const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+      std::fprintf(stderr, "first frame after %.1f ms\n", elapsed.count());
+      std::fflush(stderr);
+    }
+    first_frame = false;
+  }
+
+  // Reverse order: the state (open wallet, job channel) and its texture, the
+  // renderer and platform back ends, the GUI context, the window, GLFW.
+  const ImTextureID background = state->background;
+  state.reset();
+  delete_texture(background);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return 0;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Built for the GUI subsystem: Windows enters here instead of main.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return run(); }
+#else
+int main() { return run(); }
+#endif

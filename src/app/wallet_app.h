@@ -1,0 +1,57 @@
+// WalletApp: the whole state of the user interface, owned by the GUI thread.
+// Nothing else survives from one frame to the next.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/background.h"
+#include "app/open_wallet.h"
+#include "app/secret_text.h"
+#include "app/texts.h"
+#include "bitcoin/network.h"
+
+namespace app {
+
+struct WalletApp {
+  ImTextureID background = nullptr;
+  std::optional<OpenWallet> open_wallet;
+  std::optional<WalletJobReceiver> job_receiver;
+
+  SecretText password{PASSWORD_CAPACITY};
+  SecretText password_confirm{PASSWORD_CAPACITY};
+  std::string status = texts::STATUS_READY;
+  std::string donation_address;
+  std::string donation_input;
+  std::string send_recipient;
+  std::string send_amount;
+  std::string send_fee_rate = "5";
+  SecretText restore_phrase{PHRASE_CAPACITY};
+  SecretText restore_password{PASSWORD_CAPACITY};
+  SecretText restore_confirm{PASSWORD_CAPACITY};
+
+  Language language = Language::Russian;
+  bool use_tor = true;
+  bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin;
+  bool busy = false;
+  bool support_open = false;
+  bool backup_open = false;
+  bool backup_confirmed = false;
+  bool send_open = false;
+  bool send_confirmed = false;
+  bool restore_open = false;
+};
+
+// Turns decoded pixels into a texture of the renderer: linear filtering,
+// clamp-to-edge, no mipmaps. The window supplies an OpenGL one; tests a fake.
+using TextureUploader = std::function<ImTextureID(const RgbaImage&)>;
+
+// Builds the state once, before the first frame: installs the theme on the
+// current GUI context, decodes and uploads the background, reads the donation
+// address file (donation_address_path) and sets every other start value.
+WalletApp create_app(const TextureUploader& upload_texture);
+
+}  // namespace app

@@ -1,0 +1,105 @@
+// Widget helpers over Dear ImGui, recording what they draw.
+#include "app/widgets.h"
+
+#include <algorithm>
+
+#include <imgui_internal.h>
+
+#include "app/fonts.h"
+
+namespace app {
+namespace {
+
+std::vector<WidgetRecord>& registry() {
+  static std::vector<WidgetRecord> records;
+  return records;
+}
+
+Rect to_rect(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x - min.x, max.y - min.y}; }
+
+}  // namespace
+
+void clear_widget_registry() { registry().clear(); }
+
+const std::vector<WidgetRecord>& widget_registry() { return registry(); }
+
+void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool enabled) {
+  // Hidden ID suffixes ("##...") are not part of the visible label.
+  label = label.substr(0, label.find("##"));
+  registry().push_back({kind, std::string(label), rect, enabled});
+}
+
+Rect last_item_rect() { return to_rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
+
+ScopedFont::ScopedFont(float size) { ImGui::PushFont(font_for_size(size)); }
+ScopedFont::~ScopedFont() { ImGui::PopFont(); }
+
+bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
+  ScopedFont font(style.text_size);
+  const char* text_end = ImGui::FindRenderedTextEnd(text);
+  const ImVec2 text_size = ImGui::CalcTextSize(text, text_end);
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  const ImVec2 button_size{std::max(pt(size.x), text_size.x + 2 * padding.x),
+                           std::max(pt(size.y), text_size.y + 2 * padding.y)};
+
+  ImGui::BeginDisabled(!style.enabled);
+  const bool clicked = ImGui::InvisibleButton(text, button_size);
+  const bool hovered = ImGui::IsItemHovered();
+  ImGui::EndDisabled();
+
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const float alpha = style.enabled ? 1.0f : 0.45f;
+  auto faded = [alpha](ImU32 colour) {
+    ImVec4 c = ImGui::ColorConvertU32ToFloat4(colour);
+    c.w *= alpha;
+    return ImGui::ColorConvertFloat4ToU32(c);
+  };
+  const float radius = pt(6);
+  draw->AddRectFilled(min, max, faded(style.fill), radius);
+  // A hovered button shows a white outline; the fill stays the caller's.
+  draw->AddRect(min, max, faded(hovered && style.enabled ? COLOR_WHITE : style.outline), radius, 0, pt(1));
+  const ImVec2 text_pos{min.x + (max.x - min.x - text_size.x) * 0.5f, min.y + (max.y - min.y - text_size.y) * 0.5f};
+  draw->AddText(text_pos, faded(COLOR_WHITE), text, text_end);
+
+  register_widget(WidgetKind::Button, text, to_rect(min, max), style.enabled);
+  return clicked && style.enabled;
+}
+
+bool plain_button(const char* text, bool enabled, ImVec2 size) {
+  ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = ImGui::Button(text, pt(size));
+  ImGui::EndDisabled();
+  ImGui::PopStyleColor();
+  register_widget(WidgetKind::Button, text, last_item_rect(), enabled);
+  return clicked && enabled;
+}
+
+void label(std::string_view text, float size, ImU32 colour, float wrap_width) {
+  ScopedFont font(size);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  if (wrap_width > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(wrap_width));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (wrap_width > 0) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  registry().push_back({WidgetKind::Label, std::string(text), last_item_rect(), true});
+}
+
+bool check_box(const char* text, bool* value) {
+  ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
+  const bool changed = ImGui::Checkbox(text, value);
+  ImGui::PopStyleColor();
+  register_widget(WidgetKind::CheckBox, text, last_item_rect());
+  return changed;
+}
+
+void vspace(float points) {
+  const float height = pt(points) - ImGui::GetStyle().ItemSpacing.y;
+  if (height > 0) ImGui::Dummy(ImVec2(0, height));
+}
+
+void same_row(float points) { ImGui::SameLine(0, pt(points)); }
+
+}  // namespace app

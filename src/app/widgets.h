@@ -1,0 +1,78 @@
+// The widget helpers every screen draws with, and the per-frame registry of
+// what they drew.
+//
+// Each helper records its visible label and on-screen rectangle, so the
+// headless tests can find "the button reading SUPPORT" and click it. Sizes are
+// in logical points (scaled by pt()).
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/theme.h"
+
+namespace app {
+
+enum class WidgetKind { Button, Label, TextField, CheckBox, Window, Image };
+
+struct WidgetRecord {
+  WidgetKind kind;
+  std::string label;
+  Rect rect;
+  bool enabled = true;
+};
+
+// Starts a new frame's registry (update_frame calls it first).
+void clear_widget_registry();
+
+// What the current (or last finished) frame drew, in drawing order.
+const std::vector<WidgetRecord>& widget_registry();
+
+// Adds a record; for widgets drawn without the helpers below.
+void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool enabled = true);
+
+// The rectangle of the item Dear ImGui drew last.
+Rect last_item_rect();
+
+struct ButtonStyle {
+  ImU32 fill = COLOR_DARK_BUTTON;
+  ImU32 outline = BUTTON_OUTLINE;
+  float text_size = 14;
+  bool enabled = true;
+};
+
+// The shared custom button: `fill`, 1-point outline, corner radius 6, white
+// centred text. At least `size` points; wider when the text needs it.
+// Returns true on the frame it is clicked (never while disabled).
+bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style = {});
+
+// A plain themed button (theme fills, white text). Returns true when clicked.
+bool plain_button(const char* text, bool enabled = true, ImVec2 size = {0, 0});
+
+// A line of text of `size` points in `colour`; wraps at `wrap_width` points
+// when that is positive.
+void label(std::string_view text, float size, ImU32 colour, float wrap_width = 0);
+
+// A check box with white text bound to `value`. Returns true when toggled.
+bool check_box(const char* text, bool* value);
+
+// `points` of vertical space between the previous item and the next one.
+void vspace(float points);
+
+// Puts the next item on the same row, `points` after the previous one.
+void same_row(float points);
+
+// RAII font push for a size in points.
+class ScopedFont {
+ public:
+  explicit ScopedFont(float size);
+  ~ScopedFont();
+  ScopedFont(const ScopedFont&) = delete;
+  ScopedFont& operator=(const ScopedFont&) = delete;
+};
+
+}  // namespace app

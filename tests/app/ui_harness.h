@@ -1,0 +1,148 @@
+// Headless harness for the interface: a Dear ImGui context with no window and
+// no GPU (the font atlas is built in memory, the display size is made up), the
+// real WalletApp and update_frame, and mouse and keyboard input fed through
+// ImGuiIO. Widgets are found by their visible label in the frame's registry.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_paths.h"
+#include "app/fonts.h"
+#include "app/frame.h"
+#include "app/wallet_app.h"
+#include "app/widgets.h"
+
+namespace app::testing {
+
+// An open wallet as a job would deliver it, built field by field.
+inline OpenWallet make_open_wallet(std::string backend_label,
+                                   bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin,
+                                   std::optional<std::string> new_phrase = std::nullopt,
+                                   std::optional<std::string> sync_error = std::nullopt) {
+  OpenWallet wallet;
+  wallet.network = network;
+  wallet.backend_label = std::move(backend_label);
+  wallet.new_phrase = std::move(new_phrase);
+  wallet.sync_error = std::move(sync_error);
+  return wallet;
+}
+
+class UiHarness {
+ public:
+  explicit UiHarness(ImVec2 display_size = {960, 540}, const std::string& donation_file_content = "") {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-ui-XXXXXX").string();
+    base_dir = ::mkdtemp(pattern.data());
+    override_app_base_dir(base_dir);
+    if (!donation_file_content.empty()) {
+      std::filesystem::create_directories(base_dir / "data");
+      std::FILE* file = std::fopen((base_dir / "data" / "donation_address.txt").c_str(), "wb");
+      std::fwrite(donation_file_content.data(), 1, donation_file_content.size(), file);
+      std::fclose(file);
+    }
+    context_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = display_size;
+    io.DeltaTime = 1.0f / 60;
+    io.KeyMap[ImGuiKey_Backspace] = ImGuiKey_Backspace;
+    io.KeyMap[ImGuiKey_Enter] = ImGuiKey_Enter;
+    io.KeyMap[ImGuiKey_A] = ImGuiKey_A;
+    load_fonts(1);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
+    state.emplace(create_app([this](const RgbaImage& image) {
+      uploaded_width = image.width;
+      uploaded_height = image.height;
+      return reinterpret_cast<ImTextureID>(2);
+    }));
+    // Windows appear after their first frame; settle before any test looks.
+    frame();
+    frame();
+  }
+
+  ~UiHarness() {
+    state.reset();
+    ImGui::DestroyContext(context_);
+    override_app_base_dir({});
+    std::error_code ignored;
+    std::filesystem::remove_all(base_dir, ignored);
+  }
+
+  UiHarness(const UiHarness&) = delete;
+  UiHarness& operator=(const UiHarness&) = delete;
+
+  WalletApp& app() { return *state; }
+
+  void resize(ImVec2 size) {
+    ImGui::GetIO().DisplaySize = size;
+    frame();
+  }
+
+  // One whole frame: NewFrame, update_frame, Render.
+  void frame() {
+    ImGui::NewFrame();
+    update_frame(*state);
+    ImGui::Render();
+  }
+
+  // The widget drawn in the last frame with exactly this label, if any.
+  std::optional<WidgetRecord> find(std::string_view label) const {
+    for (const WidgetRecord& record : widget_registry()) {
+      if (record.label == label) return record;
+    }
+    return std::nullopt;
+  }
+
+  bool shows(std::string_view label) const { return find(label).has_value(); }
+
+  // Moves the mouse onto the widget labelled `label`, presses and releases the
+  // left button over three frames. Fails the test when there is no such widget.
+  void click(std::string_view label) {
+    std::optional<WidgetRecord> widget = find(label);
+    ASSERT_TRUE(widget) << "no widget labelled \"" << label << "\"";
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {widget->rect.x + widget->rect.width / 2, widget->rect.y + widget->rect.height / 2};
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    io.MousePos = {-1, -1};
+  }
+
+  // Types UTF-8 text into the focused field.
+  void type(std::string_view text) {
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+    frame();
+  }
+
+  void press_key(ImGuiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[io.KeyMap[key]] = true;
+    frame();
+    io.KeysDown[io.KeyMap[key]] = false;
+    frame();
+  }
+
+  std::filesystem::path base_dir;
+  int uploaded_width = 0;
+  int uploaded_height = 0;
+
+ private:
+  ImGuiContext* context_ = nullptr;
+  std::optional<WalletApp> state;
+};
+
+}  // namespace app::testing
