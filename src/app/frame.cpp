@@ -7,6 +7,7 @@
 
 #include "app/fonts.h"
 #include "app/screens.h"
+#include "app/secret_field.h"
 #include "app/theme.h"
 #include "app/widgets.h"
 
@@ -94,6 +95,7 @@ void poll_wallet_job(WalletApp& app) {
   app.busy = false;
   app.password.clear();
   app.password_confirm.clear();
+  release_secret_edit_state();
   if (auto* error = std::get_if<std::string>(message)) {
     app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, *error);
     app.open_wallet.reset();
@@ -164,6 +166,7 @@ void draw_header(WalletApp& app) {
 
 void update_frame(WalletApp& app) {
   clear_widget_registry();
+  wipe_stale_secret_edit_state();
   poll_wallet_job(app);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include "app/fonts.h"
 
@@ -85,6 +86,34 @@ void label(std::string_view text, float size, ImU32 colour, float wrap_width) {
   if (wrap_width > 0) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   registry().push_back({WidgetKind::Label, std::string(text), last_item_rect(), true});
+}
+
+namespace {
+
+// Frame padding that makes a one-line field `height` points high.
+ImVec2 field_padding(float height) {
+  ImVec2 padding = ImGui::GetStyle().FramePadding;
+  if (height > 0) padding.y = std::max(0.0f, (pt(height) - ImGui::GetFontSize()) * 0.5f);
+  return padding;
+}
+
+}  // namespace
+
+bool text_field(const char* id, std::string* text, float width, float height, ImGuiInputTextFlags flags) {
+  ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, field_padding(height));
+  if (width > 0) ImGui::SetNextItemWidth(pt(width));
+  const std::string hidden_id = std::string("##") + id;
+  const bool edited = ImGui::InputText(hidden_id.c_str(), text, flags);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+  registry().push_back({WidgetKind::TextField, id, last_item_rect(), true});
+  return edited;
+}
+
+void read_only_field(const char* id, std::string_view value, float width, float height) {
+  std::string copy(value);
+  text_field(id, &copy, width, height, ImGuiInputTextFlags_ReadOnly);
 }
 
 bool check_box(const char* text, bool* value) {

@@ -57,6 +57,16 @@ bool plain_button(const char* text, bool enabled = true, ImVec2 size = {0, 0});
 // when that is positive.
 void label(std::string_view text, float size, ImU32 colour, float wrap_width = 0);
 
+// A single-line text field bound to `text`, `width` points wide (0: the
+// theme's width) and `height` points high (0: the theme's height). `id` names
+// it in the registry and must be unique in its window. Returns true when edited.
+bool text_field(const char* id, std::string* text, float width = 0, float height = 0,
+                ImGuiInputTextFlags flags = 0);
+
+// A read-only single-line field showing a copy of `value` (selectable, so it
+// can be copied from).
+void read_only_field(const char* id, std::string_view value, float width = 0, float height = 0);
+
 // A check box with white text bound to `value`. Returns true when toggled.
 bool check_box(const char* text, bool* value);
 

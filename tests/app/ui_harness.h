@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,10 @@ class UiHarness {
     io.DeltaTime = 1.0f / 60;
     io.KeyMap[ImGuiKey_Backspace] = ImGuiKey_Backspace;
     io.KeyMap[ImGuiKey_Enter] = ImGuiKey_Enter;
-    io.KeyMap[ImGuiKey_A] = ImGuiKey_A;
+    for (ImGuiKey key : {ImGuiKey_A, ImGuiKey_C, ImGuiKey_X, ImGuiKey_V, ImGuiKey_Insert, ImGuiKey_Delete,
+                         ImGuiKey_Tab, ImGuiKey_Escape}) {
+      io.KeyMap[key] = key;
+    }
     load_fonts(1);
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -90,12 +94,34 @@ class UiHarness {
     frame();
   }
 
-  // One whole frame: NewFrame, update_frame, Render.
+  // One whole frame: NewFrame, update_frame, Render. `extra` draws more
+  // widgets in a window of their own after the interface (for testing widgets
+  // no screen uses yet).
   void frame() {
     ImGui::NewFrame();
     update_frame(*state);
+    if (extra) {
+      ImGui::SetNextWindowPos({0, 0});
+      ImGui::SetNextWindowSize({500, 200});
+      ImGui::Begin("##extra", nullptr, ImGuiWindowFlags_NoDecoration);
+      extra();
+      ImGui::End();
+    }
     ImGui::Render();
   }
+
+  // Presses `key` with Ctrl held.
+  void press_key_with_ctrl(ImGuiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    io.KeysDown[io.KeyMap[key]] = true;
+    frame();
+    io.KeysDown[io.KeyMap[key]] = false;
+    frame();
+    io.KeyCtrl = false;
+  }
+
+  std::function<void()> extra;
 
   // The widget drawn in the last frame with exactly this label, if any.
   std::optional<WidgetRecord> find(std::string_view label) const {
