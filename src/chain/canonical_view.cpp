@@ -25,21 +25,46 @@ void add(CanonicalView& view, const bitcoin::Hash256& txid, TxGraph::TxPtr tx,
   view.txs.push_back({txid, std::move(tx), std::move(position)});
 }
 
-// `txid` and its ancestors that are not canonical yet, parents before
-// children; false when one of them conflicts with the view.
+// `root` and its ancestors that are not canonical yet, parents before
+// children; false when one of them conflicts with the view. Walks with its
+// own stack: a server could hand over a chain of unconfirmed transactions far
+// deeper than the call stack. A transaction found in conflict stays so (the
+// view only grows), so it and every descendant on the path are remembered in
+// `rejected` and not walked again.
 bool collect_with_ancestors(const TxGraph& graph, const CanonicalView& view,
-                            const bitcoin::Hash256& txid, std::vector<bitcoin::Hash256>& order,
-                            TxidSet& visited) {
-  if (view.index_of.contains(txid) || !visited.insert(txid).second) return true;
-  auto tx = graph.get_tx(txid);
-  for (const bitcoin::TxIn& in : tx->inputs) {
+                            const bitcoin::Hash256& root, std::vector<bitcoin::Hash256>& order,
+                            TxidSet& visited, TxidSet& rejected) {
+  struct Frame {
+    bitcoin::Hash256 txid;
+    TxGraph::TxPtr tx;
+    std::size_t next_input;
+  };
+  if (view.index_of.contains(root)) return true;
+  if (rejected.contains(root)) return false;
+  visited.insert(root);
+  std::vector<Frame> stack{{root, graph.get_tx(root), 0}};
+  const auto reject_path = [&] {
+    for (const Frame& f : stack) rejected.insert(f.txid);
+    return false;
+  };
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next_input == f.tx->inputs.size()) {
+      order.push_back(f.txid);
+      stack.pop_back();
+      continue;
+    }
+    const bitcoin::TxIn& in = f.tx->inputs[f.next_input++];
     auto spender = view.spent_by.find(in.prevout);
-    if (spender != view.spent_by.end() && spender->second != txid) return false;
-    if (graph.get_tx(in.prevout.txid) &&
-        !collect_with_ancestors(graph, view, in.prevout.txid, order, visited))
-      return false;
+    if (spender != view.spent_by.end() && spender->second != f.txid) return reject_path();
+    const bitcoin::Hash256& parent_id = in.prevout.txid;
+    if (view.index_of.contains(parent_id) || visited.contains(parent_id)) continue;
+    if (rejected.contains(parent_id)) return reject_path();
+    auto parent = graph.get_tx(parent_id);
+    if (!parent) continue;  // spends from outside the graph
+    visited.insert(parent_id);
+    stack.push_back({parent_id, std::move(parent), 0});
   }
-  order.push_back(txid);
   return true;
 }
 
@@ -82,11 +107,12 @@ CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain) {
   });
   std::vector<bitcoin::Hash256> order;
   TxidSet visited;
+  TxidSet rejected;
   for (const Candidate& c : unconfirmed) {
     if (view.index_of.contains(c.txid)) continue;
     order.clear();
     visited.clear();
-    if (!collect_with_ancestors(graph, view, c.txid, order, visited)) continue;
+    if (!collect_with_ancestors(graph, view, c.txid, order, visited, rejected)) continue;
     // Ancestors that spend the same outpoint as each other cannot all stand.
     std::unordered_set<bitcoin::OutPoint, bitcoin::OutPointHasher> spends;
     bool consistent = true;

@@ -21,7 +21,9 @@
 //          its merkle proof has been checked against the block header).
 //        - seen_times: txid -> Unix seconds for each unconfirmed one.
 //        - last_used_index: per keychain, the highest index with history.
-//   3. The wallet applies the Update whole, or refuses it whole.
+//   3. The wallet applies the Update whole, or refuses it whole: a chain that
+//      does not connect, an amount above the coin supply, or a used index
+//      that no transaction pays to refuses all of it.
 #pragma once
 
 #include <cstdint>

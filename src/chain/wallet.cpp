@@ -10,6 +10,19 @@ namespace {
 
 std::string keychain_name(Keychain k) { return k == Keychain::External ? "receive" : "change"; }
 
+// The most that can exist: 21 million bitcoin.
+constexpr std::uint64_t MAX_MONEY = 2'100'000'000'000'000;
+
+bool amounts_possible(const bitcoin::Transaction& tx) {
+  std::uint64_t total = 0;
+  for (const bitcoin::TxOut& out : tx.outputs) {
+    if (out.value > MAX_MONEY) return false;
+    total += out.value;  // at most 2^32 outputs of 2^51: no wrap before the check below
+    if (total > MAX_MONEY) return false;
+  }
+  return true;
+}
+
 bool pays_to(const bitcoin::Transaction& tx, const bitcoin::Bytes& script) {
   for (const bitcoin::TxOut& out : tx.outputs) {
     if (out.script_pubkey == script) return true;
@@ -36,6 +49,13 @@ talvo::Result<void> Wallet::apply_update(const Update& update) {
     auto merged = chain_.merged_with(*update.chain);
     if (!merged) return std::unexpected(merged.error());
     new_chain = std::move(*merged);
+  }
+  // Amounts beyond the supply cannot be real and would wrap the sums below.
+  for (const auto& tx : update.transactions) {
+    if (!amounts_possible(tx)) return talvo::fail("update holds a transaction paying more than 21 000 000 BTC");
+  }
+  for (const auto& [outpoint, txout] : update.previous_outputs) {
+    if (txout.value > MAX_MONEY) return talvo::fail("update holds an output of more than 21 000 000 BTC");
   }
   // A claimed used index is trusted only when a transaction pays to it; this
   // also keeps a lying server from making the wallet derive keys without end.

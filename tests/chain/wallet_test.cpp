@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -239,6 +242,71 @@ TEST(Wallet, FullScanRequestIsASnapshotUsableElsewhere) {
   EXPECT_EQ(request.chain_tip.block_id(), genesis_block(NetworkKind::Signet));
   EXPECT_EQ(request.scripts(EXT)(40), wallet_script(EXT, 40));
   EXPECT_EQ(request.scripts(INT)(0), wallet_script(INT, 0));
+}
+
+}  // namespace
+}  // namespace chain
+
+namespace chain {
+namespace {
+
+using namespace chain::testing;
+
+TEST(Wallet, ImpossibleAmountsAreRefused) {
+  Wallet wallet(bitcoin::NetworkKind::Signet, script_source(Keychain::External),
+                script_source(Keychain::Internal));
+  Update too_much;
+  too_much.transactions = {tx().spends(outside_coin("a"))
+                               .pays(wallet_script(Keychain::External, 0), 2'000'000'000'000'000)
+                               .pays(wallet_script(Keychain::External, 1), 200'000'000'000'000)};
+  auto refused = wallet.apply_update(too_much);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "update holds a transaction paying more than 21 000 000 BTC");
+
+  Update prevout;
+  prevout.previous_outputs[outside_coin("b")] = {UINT64_MAX, foreign_script("x")};
+  ASSERT_FALSE(wallet.apply_update(prevout));
+  EXPECT_EQ(wallet.graph().size(), 0u);
+}
+
+// Runs `work` on a thread with a 256 KiB stack: deep recursion would crash it.
+void on_small_stack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// A server can hand over an unconfirmed chain far deeper than the call stack.
+TEST(CanonicalView, ADeepUnconfirmedChainIsWalkedWithoutRecursion) {
+  Wallet wallet(bitcoin::NetworkKind::Signet, script_source(Keychain::External),
+                script_source(Keychain::Internal));
+  Update update;
+  bitcoin::OutPoint previous = outside_coin("root");
+  constexpr int depth = 5'000;
+  for (int i = 0; i < depth; ++i) {
+    bitcoin::Transaction t = tx().spends(previous).pays(wallet_script(Keychain::Internal, 0), 10'000);
+    previous = {id(t), 0};
+    update.transactions.push_back(std::move(t));
+  }
+  // Only the last is seen; it brings every ancestor in with it.
+  update.seen_times[previous.txid] = 100;
+  ASSERT_TRUE(wallet.apply_update(update));
+  std::size_t canonical = 0;
+  Balance balance;
+  on_small_stack([&] {
+    canonical = wallet.canonical().txs.size();
+    balance = wallet.balance();
+  });
+  EXPECT_EQ(canonical, static_cast<std::size_t>(depth));
+  EXPECT_EQ(balance.trusted_pending, 10'000u);
 }
 
 }  // namespace
