@@ -2,6 +2,7 @@
 // header with its controls, the two overlays and the dialog windows.
 #include "app/frame.h"
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -33,6 +34,13 @@ void begin_fixed_area(const char* id, const Rect& area, ImVec2 padding) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   ImGui::Begin(id, nullptr, FIXED_AREA_FLAGS);
   ImGui::PopStyleVar(2);
+  // Inside the boxes the vertical spacing is exactly what the screens ask for.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+}
+
+void end_fixed_area() {
+  ImGui::PopStyleVar();
+  ImGui::End();
 }
 
 // A floating dialog centred in the window, titled in the current language.
@@ -177,9 +185,12 @@ void update_frame(WalletApp& app) {
   const Rect header = map_design_rect(HEADER_BOX, window);
   begin_fixed_area("##header", header, ImVec2(pt(BOX_MARGIN_X), 0));
   draw_header(app);
-  ImGui::End();
+  end_fixed_area();
 
-  const Rect main = map_design_rect(MAIN_BOX, window);
+  // The main area may run past the box's bottom down to the window's edge, so
+  // at the smallest window sizes the last controls stay reachable.
+  Rect main = map_design_rect(MAIN_BOX, window);
+  main.height = std::max(main.height, window.y + window.height - main.y);
   begin_fixed_area("##main", main, ImVec2(pt(BOX_MARGIN_X), 0));
   vspace(16);
   if (app.open_wallet) {
@@ -187,7 +198,7 @@ void update_frame(WalletApp& app) {
   } else {
     draw_start_screen(app);
   }
-  ImGui::End();
+  end_fixed_area();
 
   draw_dialogs(app);
 }

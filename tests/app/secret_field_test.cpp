@@ -54,9 +54,9 @@ TEST(SecretField, MultilineTypingIsStoredAndDrawnMasked) {
   UiHarness ui;
   ImGui::GetStyle().AntiAliasedLinesUseTex = false;
   SecretText phrase(PHRASE_CAPACITY);
-  ui.extra = [&] { secret_multiline_field("phrase", phrase, 3, 400); };
+  ui.extra = [&] { secret_multiline_field("test_phrase", phrase, 3, 400); };
   ui.frame();
-  ui.click("phrase");
+  ui.click("test_phrase");
   ui.type("abandon ability\nable");
   EXPECT_EQ(phrase.view(), "abandon ability\nable");
   ui.frame();
@@ -67,9 +67,9 @@ TEST(SecretField, SingleLineTypingIsStoredAndDrawnMasked) {
   UiHarness ui;
   ImGui::GetStyle().AntiAliasedLinesUseTex = false;
   SecretText password(PASSWORD_CAPACITY);
-  ui.extra = [&] { secret_field("password", password, 360, 30); };
+  ui.extra = [&] { secret_field("test_password", password, 360, 30); };
   ui.frame();
-  ui.click("password");
+  ui.click("test_password");
   ui.type("пароль12");
   EXPECT_EQ(password.view(), "пароль12");
   EXPECT_TRUE(only_glyph_drawn('*'));
@@ -80,7 +80,7 @@ TEST(SecretField, CopyAndCutAreRefused) {
   SecretText phrase(PHRASE_CAPACITY);
   std::string plain;
   ui.extra = [&] {
-    secret_multiline_field("phrase", phrase, 3, 400);
+    secret_multiline_field("test_phrase", phrase, 3, 400);
     ImGui::InputTextMultiline("##plain", &plain);
     register_widget(WidgetKind::TextField, "plain", last_item_rect());
   };
@@ -94,7 +94,7 @@ TEST(SecretField, CopyAndCutAreRefused) {
   ASSERT_STREQ(ImGui::GetClipboardText(), "visible");
 
   // ...but not from the secret one.
-  ui.click("phrase");
+  ui.click("test_phrase");
   ui.type("secret words");
   ui.press_key_with_ctrl(ImGuiKey_A);
   ui.press_key_with_ctrl(ImGuiKey_C);
@@ -108,12 +108,12 @@ TEST(SecretField, EditorCopiesAreWipedWhenFocusLeaves) {
   SecretText phrase(PHRASE_CAPACITY);
   std::string plain;
   ui.extra = [&] {
-    secret_multiline_field("phrase", phrase, 3, 400);
+    secret_multiline_field("test_phrase", phrase, 3, 400);
     ImGui::InputText("##plain", &plain);
     register_widget(WidgetKind::TextField, "plain", last_item_rect());
   };
   ui.frame();
-  ui.click("phrase");
+  ui.click("test_phrase");
   ui.type("zoo zoo wrong");
   ImGuiInputTextState& state = GImGui->InputTextState;
   ASSERT_FALSE(all_zero(state.TextW));
@@ -136,9 +136,9 @@ TEST(SecretField, EditorCopiesAreWipedWhenFocusLeaves) {
 TEST(SecretField, ReleaseEndsEditingAndWipes) {
   UiHarness ui;
   SecretText password(PASSWORD_CAPACITY);
-  ui.extra = [&] { secret_field("password", password, 360, 30); };
+  ui.extra = [&] { secret_field("test_password", password, 360, 30); };
   ui.frame();
-  ui.click("password");
+  ui.click("test_password");
   ui.type("hunter22");
   ASSERT_NE(GImGui->ActiveId, 0u);
 
