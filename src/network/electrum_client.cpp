@@ -1,6 +1,8 @@
 // Pipelined Electrum JSON-RPC over TLS; see electrum_client.h.
 #include "network/electrum_client.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace network {
@@ -40,6 +42,19 @@ talvo::Result<std::string> ElectrumClient::read_line(TlsStream::Clock::time_poin
 }
 
 talvo::Result<std::vector<nlohmann::json>> ElectrumClient::call_all(
+    const std::vector<ElectrumRequest>& requests) {
+  if (requests.size() <= max_in_flight_) return exchange(requests);
+  std::vector<nlohmann::json> results;
+  for (std::size_t start = 0; start < requests.size(); start += max_in_flight_) {
+    const auto end = std::min(requests.size(), start + max_in_flight_);
+    auto part = exchange({requests.begin() + start, requests.begin() + end});
+    if (!part) return part;
+    std::move(part->begin(), part->end(), std::back_inserter(results));
+  }
+  return results;
+}
+
+talvo::Result<std::vector<nlohmann::json>> ElectrumClient::exchange(
     const std::vector<ElectrumRequest>& requests) {
   std::vector<nlohmann::json> results(requests.size());
   if (requests.empty()) return results;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,21 @@ class ElectrumClient {
 
   const TransportStats& stats() const { return stats_; }
 
+  // At most this many requests outstanding at once (default: all of a call).
+  // 1 makes every request wait for the answer before it: the baseline the
+  // benchmark compares the pipelined scan with.
+  void set_max_in_flight(std::size_t limit) { max_in_flight_ = limit == 0 ? 1 : limit; }
+
  private:
+  talvo::Result<std::vector<nlohmann::json>> exchange(const std::vector<ElectrumRequest>& requests);
+
   explicit ElectrumClient(TlsStream stream) : stream_(std::move(stream)) {}
   talvo::Result<std::string> read_line(TlsStream::Clock::time_point deadline);
 
   TlsStream stream_;
   std::string pending_;  // bytes received after the last complete line
   std::uint64_t next_id_ = 0;
+  std::size_t max_in_flight_ = SIZE_MAX;
   TransportStats stats_;
 };
 

@@ -1,0 +1,103 @@
+// Attempts and broadcasts of both backend kinds; see backends.h.
+#include "network/backends.h"
+
+#include "network/electrum_client.h"
+#include "network/electrum_scan.h"
+#include "network/endpoint.h"
+#include "network/esplora_scan.h"
+#include "network/http_client.h"
+
+namespace network {
+namespace {
+
+void report(const AttemptOptions& options, const TransportStats& stats) {
+  if (options.stats) *options.stats = stats;
+}
+
+talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
+                                                       const chain::Update& update,
+                                                       wallet::BackendKind kind,
+                                                       const std::string& endpoint) {
+  if (auto applied = wallet.apply_update(update); !applied) return std::unexpected(applied.error());
+  return wallet::summarize_wallet(wallet, kind, endpoint);
+}
+
+talvo::Result<ElectrumClient> connect_electrum(const std::string& endpoint,
+                                               const std::optional<std::string>& socks_address,
+                                               const AttemptOptions& options) {
+  auto address = parse_electrum_endpoint(endpoint);
+  if (!address) return std::unexpected(address.error());
+  auto client = ElectrumClient::connect(*address, client_settings(socks_address, options));
+  if (client && options.sequential) client->set_max_in_flight(1);
+  return client;
+}
+
+talvo::Result<HttpClient> esplora_client(const std::string& endpoint,
+                                         const std::optional<std::string>& socks_address,
+                                         const AttemptOptions& options) {
+  if (auto checked = check_esplora_endpoint(endpoint); !checked)
+    return std::unexpected(checked.error());
+  return HttpClient::create(endpoint, client_settings(socks_address, options),
+                            HttpRetryPolicy{ESPLORA_MAX_RETRIES},
+                            options.sequential ? 1 : ESPLORA_PARALLEL_REQUESTS);
+}
+
+}  // namespace
+
+ClientSettings client_settings(const std::optional<std::string>& socks_address,
+                               const AttemptOptions& options) {
+  return ClientSettings{socks_address, options.timeout, options.ca_file};
+}
+
+talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
+                                                    const std::string& endpoint,
+                                                    const std::optional<std::string>& socks_address,
+                                                    const AttemptOptions& options) {
+  auto client = connect_electrum(endpoint, socks_address, options);
+  if (!client) return std::unexpected(client.error());
+  auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan);
+  report(options, client->stats());
+  if (!update) return std::unexpected(update.error());
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint);
+}
+
+talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
+                                                   const std::string& endpoint,
+                                                   const std::optional<std::string>& socks_address,
+                                                   const AttemptOptions& options) {
+  auto client = esplora_client(endpoint, socks_address, options);
+  if (!client) return std::unexpected(client.error());
+  auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan);
+  report(options, client->stats());
+  if (!update) return std::unexpected(update.error());
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint);
+}
+
+talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,
+                                       const std::optional<std::string>& socks_address,
+                                       const AttemptOptions& options) {
+  auto client = connect_electrum(endpoint, socks_address, options);
+  if (!client) return std::unexpected(client.error());
+  // The version handshake must be the first message of a connection.
+  auto answers = client->call_all(
+      {{"server.version", {ELECTRUM_CLIENT_NAME, ELECTRUM_PROTOCOL_VERSION}},
+       {"blockchain.transaction.broadcast", {bitcoin::to_hex(bitcoin::serialize_transaction(tx))}}});
+  report(options, client->stats());
+  if (!answers) return std::unexpected(answers.error());
+  return {};
+}
+
+talvo::Result<void> esplora_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,
+                                      const std::optional<std::string>& socks_address,
+                                      const AttemptOptions& options) {
+  auto client = esplora_client(endpoint, socks_address, options);
+  if (!client) return std::unexpected(client.error());
+  auto answer = client->send({HttpRequest::Method::Post, "/tx",
+                              bitcoin::to_hex(bitcoin::serialize_transaction(tx))});
+  report(options, client->stats());
+  if (!answer) return std::unexpected(answer.error());
+  if (auto ok = require_success(std::move(*answer)); !ok) return std::unexpected(ok.error());
+  return {};
+}
+
+}  // namespace network

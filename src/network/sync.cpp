@@ -1,0 +1,79 @@
+// Synchronisation and broadcast entry points; see sync.h.
+#include "network/sync.h"
+
+#include <iostream>
+
+#include "network/connection_strategy.h"
+
+namespace network {
+namespace {
+
+Attempts<wallet::SyncSummary> attempts_for(chain::Wallet& wallet,
+                                           const std::optional<std::string>& socks_address,
+                                           const AttemptOptions& options) {
+  return {
+      [&](const std::string& endpoint) {
+        return electrum_attempt(wallet, endpoint, socks_address, options);
+      },
+      [&](const std::string& endpoint) {
+        return esplora_attempt(wallet, endpoint, socks_address, options);
+      },
+  };
+}
+
+AttemptOptions options_from(const BackendConfig& config) {
+  AttemptOptions options;
+  options.ca_file = config.ca_file;
+  return options;
+}
+
+}  // namespace
+
+talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet, const EndpointTables& tables,
+                                               const AttemptOptions& options) {
+  return run_direct_route(tables, attempts_for(wallet, std::nullopt, options));
+}
+
+talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
+                                                const std::string& socks_address,
+                                                const EndpointTables& tables,
+                                                const AttemptOptions& options,
+                                                std::ostream& diagnostics) {
+  return run_tor_route(tables, attempts_for(wallet, socks_address, options), diagnostics);
+}
+
+talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet) {
+  auto config = backend_config_from_environment(wallet.network());
+  if (!config) return std::unexpected(config.error());
+  return sync_direct(wallet, config->tables, options_from(*config));
+}
+
+talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
+                                                const std::string& socks_address) {
+  auto config = backend_config_from_environment(wallet.network());
+  if (!config) return std::unexpected(config.error());
+  return sync_via_tor(wallet, socks_address, config->tables, options_from(*config), std::cerr);
+}
+
+talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                          const std::string& endpoint, bool via_tor,
+                                          const std::optional<std::string>& socks_address,
+                                          const AttemptOptions& options) {
+  if (via_tor && !socks_address) return talvo::fail("Tor SOCKS address is missing");
+  // Off the Tor route nothing goes through a proxy, whatever address is held.
+  const std::optional<std::string> proxy = via_tor ? socks_address : std::nullopt;
+  if (kind == wallet::BackendKind::Esplora) return esplora_broadcast(tx, endpoint, proxy, options);
+  return electrum_broadcast(tx, endpoint, proxy, options);
+}
+
+talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                          const std::string& endpoint, bool via_tor,
+                                          const std::optional<std::string>& socks_address) {
+  if (via_tor && !socks_address) return talvo::fail("Tor SOCKS address is missing");
+  // The network is unknown here; the CA variable does not depend on it.
+  auto config = backend_config_from_environment(bitcoin::NetworkKind::Bitcoin);
+  if (!config) return std::unexpected(config.error());
+  return broadcast_transaction(tx, kind, endpoint, via_tor, socks_address, options_from(*config));
+}
+
+}  // namespace network

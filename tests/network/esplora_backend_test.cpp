@@ -1,0 +1,158 @@
+// The Esplora attempt and broadcast against chainsim: requests, paging, the
+// retry rule, and answers refused.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "backend_test_support.h"
+
+namespace network::testing {
+namespace {
+
+using chain::Keychain;
+
+std::set<std::string> asked_script_hashes() {
+  std::set<std::string> hashes;
+  for (const auto& entry : ChainsimTest::logged("esplora", "/scripthash/")) {
+    const std::string path = entry["path"];
+    hashes.insert(path.substr(12, 64));
+  }
+  return hashes;
+}
+
+std::set<std::string> script_hashes(Keychain keychain, std::uint32_t from, std::uint32_t to) {
+  std::set<std::string> hashes;
+  for (std::uint32_t i = from; i <= to; ++i) hashes.insert(test_script_hash(keychain, i));
+  return hashes;
+}
+
+using EsploraBackend = ChainsimTest;
+
+TEST_F(EsploraBackend, FreshWalletAsksScripts0To19OfEachKeychain) {
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->total, 0u);
+  EXPECT_EQ(summary->tx_count, 0u);
+  auto expected = script_hashes(Keychain::External, 0, 19);
+  expected.merge(script_hashes(Keychain::Internal, 0, 19));
+  EXPECT_EQ(asked_script_hashes(), expected);
+  EXPECT_EQ(logged("esplora", "/blocks").size(), 1u);
+  EXPECT_EQ(wallet.tip_height(), sim().state()["height"].get<std::uint32_t>());
+}
+
+TEST_F(EsploraBackend, HistoryAtReceiveIndex7ReachesTheTwentiethEmptyScriptAfterIt) {
+  fund(Keychain::External, 7, 30'000);
+  fund(Keychain::Internal, 0, 4'000, /*confirmed=*/false);
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->confirmed, 30'000u);
+  EXPECT_EQ(summary->trusted_pending + summary->untrusted_pending, 4'000u);
+  EXPECT_EQ(summary->tx_count, 2u);
+  EXPECT_EQ(wallet.keychains().last_used(Keychain::External), 7u);
+  const auto asked = asked_script_hashes();
+  const auto through_27 = script_hashes(Keychain::External, 0, 27);
+  EXPECT_TRUE(std::includes(asked.begin(), asked.end(), through_27.begin(), through_27.end()));
+  for (const auto& tx : wallet.transactions()) EXPECT_TRUE(tx.fee.has_value()) << "fee unknown";
+}
+
+TEST_F(EsploraBackend, LongHistoryIsFollowedThroughItsPages) {
+  for (int i = 0; i < 30; ++i) fund(Keychain::External, 0, 1'000 + i);
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->tx_count, 30u);
+  EXPECT_EQ(logged("esplora", "/txs/chain/").size(), 1u);
+}
+
+TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
+  sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"},
+                   {"status", 503}, {"count", -1}});
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_FALSE(summary);
+  EXPECT_TRUE(summary.error().message.starts_with("HTTP status 503")) << summary.error().message;
+  const auto blocks = logged("esplora", "/blocks");
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_GE(blocks[1]["time_ms"].get<int>() - blocks[0]["time_ms"].get<int>(), 250);
+  EXPECT_EQ(wallet.tip_height(), 0u);
+}
+
+TEST_F(EsploraBackend, Status404FailsWithoutARepeat) {
+  sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"}, {"status", 404}});
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_FALSE(summary);
+  EXPECT_TRUE(summary.error().message.starts_with("HTTP status 404")) << summary.error().message;
+  EXPECT_EQ(logged("esplora", "/blocks").size(), 1u);
+}
+
+TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
+  struct Case {
+    const char* name;
+    nlohmann::json rule;
+    std::string message_part;
+    std::chrono::milliseconds timeout = std::chrono::seconds(4);
+  } cases[] = {
+      {"malformed list", {{"match", "/txs$"}, {"action", "malformed"}}, "malformed answer"},
+      {"oversized list", {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}},
+       "answer larger than 4194304 bytes"},
+      {"oversized without length",
+       {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}, {"chunked", true}},
+       "answer larger than 4194304 bytes"},
+      {"stalled list", {{"match", "/txs$"}, {"action", "stall"}}, "timed out",
+       std::chrono::milliseconds(2000)},
+  };
+  fund(Keychain::External, 0, 10'000);
+  for (auto& c : cases) {
+    sim().clear_faults();
+    c.rule["server"] = "esplora";
+    sim().add_fault(c.rule);
+    auto wallet = test_wallet();
+    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt,
+                                   options(c.timeout));
+    ASSERT_FALSE(summary) << c.name;
+    EXPECT_NE(summary.error().message.find(c.message_part), std::string::npos)
+        << c.name << ": " << summary.error().message;
+    EXPECT_TRUE(wallet.transactions().empty()) << c.name;
+  }
+}
+
+TEST_F(EsploraBackend, CertificateForAnotherNameIsRefused) {
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_wrongname_url(), std::nullopt, options());
+  ASSERT_FALSE(summary);
+  EXPECT_TRUE(logged("esplora", "").empty());
+}
+
+TEST_F(EsploraBackend, ThroughSocksProxyAndFailingWhenItIsClosed) {
+  fund(Keychain::External, 2, 12'000);
+  Microsocks proxy;
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), proxy.address(), options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->confirmed, 12'000u);
+
+  const auto before = sim().connections()["esplora"]["tcp"].get<int>();
+  auto wallet2 = test_wallet();
+  auto failed = esplora_attempt(wallet2, sim().esplora_url(),
+                                "127.0.0.1:" + std::to_string(free_port()), options());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(sim().connections()["esplora"]["tcp"].get<int>(), before);
+}
+
+TEST_F(EsploraBackend, BroadcastRefusedCarriesStatusAndText) {
+  bitcoin::Transaction tx;
+  tx.inputs.push_back({{bitcoin::Hash256{2}, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});
+  tx.outputs.push_back({1000, test_script(Keychain::External, 0)});
+  auto sent = esplora_broadcast(tx, sim().esplora_url(), std::nullopt, options());
+  ASSERT_FALSE(sent);
+  EXPECT_TRUE(sent.error().message.starts_with("HTTP status 400: sendrawtransaction RPC error"))
+      << sent.error().message;
+  EXPECT_EQ(logged("esplora", "/tx").size(), 1u);
+}
+
+}  // namespace
+}  // namespace network::testing
