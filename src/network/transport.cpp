@@ -34,28 +34,45 @@ talvo::Result<std::string> read_pem_file(const std::string& path) {
   return text;
 }
 
-// Called by curl for each new TLS context: adds the extra authorities to the
-// store curl has already filled with the system's roots.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user) {
-  auto* authorities = static_cast<const std::vector<X509Ptr>*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  for (const auto& certificate : *authorities) {
-    // A certificate already in the store (a reused store) is not an error.
-    if (X509_STORE_add_cert(store, certificate.get()) != 1) ERR_clear_error();
-  }
+// Called by curl for each new TLS context: puts the transport's trusted
+// roots in place of whatever the context holds.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(user));
   return CURLE_OK;
 }
 
-talvo::Result<std::vector<X509Ptr>> parse_authorities(const std::string& pem,
-                                                      const std::string& path) {
+talvo::Result<void> add_authorities(X509_STORE* store, const std::string& pem,
+                                    const std::string& path) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(
       BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-  std::vector<X509Ptr> authorities;
-  while (X509* certificate = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr)
-    authorities.emplace_back(certificate);
+  int added = 0;
+  while (X509* certificate = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr) {
+    X509Ptr owned(certificate);
+    if (X509_STORE_add_cert(store, certificate) == 1) ++added;
+  }
   ERR_clear_error();
-  if (authorities.empty()) return talvo::fail("CA file holds no readable certificate: " + path);
-  return authorities;
+  if (added == 0) return talvo::fail("CA file holds no readable certificate: " + path);
+  return {};
+}
+
+// The roots libcurl would trust by default (the system's bundle and folder),
+// read once, so connections of one client do not each parse them again.
+std::shared_ptr<X509_STORE> system_trust_store() {
+  std::shared_ptr<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
+  if (!store) return nullptr;
+  EasyHandle probe(curl_easy_init());
+  char* file = nullptr;
+  char* folder = nullptr;
+  if (probe) {
+    curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file);
+    curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
+  }
+  bool loaded = false;
+  if (file != nullptr) loaded = X509_STORE_load_file(store.get(), file) == 1 || loaded;
+  if (folder != nullptr) loaded = X509_STORE_load_path(store.get(), folder) == 1 || loaded;
+  if (!loaded) X509_STORE_set_default_paths(store.get());
+  ERR_clear_error();
+  return store;
 }
 
 }  // namespace
@@ -63,19 +80,18 @@ talvo::Result<std::vector<X509Ptr>> parse_authorities(const std::string& pem,
 talvo::Result<Transport> Transport::create(ClientSettings settings) {
   init_curl_once();
   Transport transport;
+  transport.trust_store_ = system_trust_store();
+  if (!transport.trust_store_) return talvo::fail("cannot create a certificate store");
   if (settings.proxy) {
     if (settings.proxy->empty()) return talvo::fail("SOCKS proxy address is empty");
     transport.proxy_url_ = "socks5h://" + *settings.proxy;
   }
   if (settings.ca_file) {
-    // CURLOPT_CAINFO would replace the system's roots; instead the extra
-    // authorities are added to the store curl builds from them.
+    // Added to the system's roots: CURLOPT_CAINFO would replace them.
     auto pem = read_pem_file(*settings.ca_file);
     if (!pem) return std::unexpected(pem.error());
-    auto authorities = parse_authorities(*pem, *settings.ca_file);
-    if (!authorities) return std::unexpected(authorities.error());
-    transport.extra_authorities_ =
-        std::make_shared<const std::vector<X509Ptr>>(std::move(*authorities));
+    if (auto added = add_authorities(transport.trust_store_.get(), *pem, *settings.ca_file); !added)
+      return std::unexpected(added.error());
   }
   transport.settings_ = std::move(settings);
   return transport;
@@ -102,13 +118,12 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
             curl_easy_setopt(h, CURLOPT_PROXY, proxy_url_.c_str()) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_NOPROXY, "") == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, nullptr) == CURLE_OK;
-  if (ok && extra_authorities_) {
-    // The handle keeps a pointer: the caller keeps this Transport (or a copy,
-    // which shares the list) alive as long as the handle.
-    ok = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities) == CURLE_OK &&
-         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA,
-                          const_cast<std::vector<X509Ptr>*>(extra_authorities_.get())) == CURLE_OK;
-  }
+  // Trust exactly the transport's store: curl loads no roots of its own, and
+  // a TLS library without this hook fails the setup (closed, not open).
+  ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+       curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, use_trust_store) == CURLE_OK &&
+       curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trust_store_.get()) == CURLE_OK;
   if (!ok) return talvo::fail("cannot configure a network handle");
   return handle;
 }

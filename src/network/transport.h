@@ -25,7 +25,7 @@ using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 struct X509Deleter {
   void operator()(X509* certificate) const { X509_free(certificate); }
 };
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;  // used while reading CA files
 
 // Upper bounds on what a server may make us hold in memory.
 inline constexpr std::size_t MAX_HTTP_BODY_BYTES = 4 * 1024 * 1024;
@@ -46,8 +46,9 @@ class Transport {
  private:
   ClientSettings settings_;
   std::string proxy_url_;    // "socks5h://" + address, empty on the direct route
-  // Authorities trusted beside the system's roots; shared by copies.
-  std::shared_ptr<const std::vector<X509Ptr>> extra_authorities_;
+  // The system's roots plus the extra CA, read once; shared by copies, and
+  // kept alive by whoever holds a handle made from this Transport.
+  std::shared_ptr<X509_STORE> trust_store_;
 };
 
 // curl's text for a failed transfer: the detailed buffer when filled, else the

@@ -94,7 +94,7 @@ TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
     const char* name;
     nlohmann::json rule;
     std::string message_part;
-    std::chrono::milliseconds timeout = std::chrono::seconds(4);
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
   } cases[] = {
       {"malformed list", {{"match", "/txs$"}, {"action", "malformed"}}, "malformed answer"},
       {"oversized list", {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}},

@@ -1,0 +1,127 @@
+// The connection strategy over real backends: which servers are contacted on
+// each route and in which order, the messages, and where a broadcast goes.
+#include "network/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "backend_test_support.h"
+
+namespace network::testing {
+namespace {
+
+using chain::Keychain;
+
+using Strategy = ChainsimTest;
+
+int requests_at(const std::string& listener) {
+  int n = 0;
+  for (const auto& entry : ChainsimTest::sim().request_log())
+    if (entry.value("server", "") == listener) ++n;
+  return n;
+}
+
+TEST_F(Strategy, DirectRouteTriesEsploraFirstAndStopsAtTheFirstSuccess) {
+  fund(Keychain::External, 1, 25'000);
+  const EndpointTables tables{{sim().electrum_url()},
+                              {sim().esplora_wrongname_url(), sim().esplora_url()}};
+  auto wallet = test_wallet();
+  auto summary = sync_direct(wallet, tables, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->endpoint, sim().esplora_url());
+  EXPECT_EQ(summary->confirmed, 25'000u);
+  EXPECT_EQ(requests_at("electrum"), 0) << "no Electrum server is contacted";
+}
+
+TEST_F(Strategy, DirectRouteFailingEverywhereNamesEveryAttemptInOrder) {
+  const EndpointTables tables{{sim().electrum_wrongname_url()}, {sim().esplora_wrongname_url()}};
+  auto wallet = test_wallet();
+  auto summary = sync_direct(wallet, tables, options());
+  ASSERT_FALSE(summary);
+  const std::string& message = summary.error().message;
+  EXPECT_TRUE(message.starts_with("all configured backends failed [Esplora " +
+                                  sim().esplora_wrongname_url() + ": "))
+      << message;
+  EXPECT_NE(message.find(" | Electrum " + sim().electrum_wrongname_url() + ": "), std::string::npos)
+      << message;
+  EXPECT_TRUE(message.ends_with("]"));
+}
+
+TEST_F(Strategy, TorRouteGoesThroughTheProxyElectrumFirst) {
+  fund(Keychain::External, 0, 8'000);
+  Microsocks proxy;
+  const EndpointTables tables{{sim().electrum_wrongname_url(), sim().electrum_url()},
+                              {sim().esplora_url()}};
+  auto wallet = test_wallet();
+  std::ostringstream diagnostics;
+  auto summary = sync_via_tor(wallet, proxy.address(), tables, options(), diagnostics);
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
+  EXPECT_EQ(summary->confirmed, 8'000u);
+  const std::string lines = diagnostics.str();
+  EXPECT_TRUE(lines.starts_with("TOR Electrum 1/2: " + sim().electrum_wrongname_url() +
+                                "\nTOR Electrum failed: " + sim().electrum_wrongname_url() + " -> "))
+      << lines;
+  EXPECT_TRUE(lines.ends_with("TOR Electrum 2/2: " + sim().electrum_url() +
+                              "\nTOR Electrum connected: " + sim().electrum_url() + "\n"))
+      << lines;
+  EXPECT_EQ(requests_at("esplora"), 0);
+}
+
+TEST_F(Strategy, TorRouteWithTheListenerClosedNeverConnectsDirectly) {
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  const auto before = sim().connections();
+  auto wallet = test_wallet();
+  std::ostringstream diagnostics;
+  auto summary = sync_via_tor(wallet, "127.0.0.1:" + std::to_string(free_port()), tables,
+                              options(), diagnostics);
+  ASSERT_FALSE(summary);
+  EXPECT_TRUE(summary.error().message.starts_with("all configured backends failed through Tor [Electrum "))
+      << summary.error().message;
+  EXPECT_NE(diagnostics.str().find(
+                "All configured Electrum endpoints failed through Tor. Trying Esplora-over-Tor...\n"),
+            std::string::npos);
+  EXPECT_EQ(sim().connections(), before) << "a server was reached without the proxy";
+  EXPECT_EQ(wallet.tip_height(), 0u);
+}
+
+TEST_F(Strategy, BroadcastGoesOnlyToTheOneEndpointGiven) {
+  bitcoin::Transaction tx;
+  tx.inputs.push_back({{bitcoin::Hash256{3}, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});
+  tx.outputs.push_back({1000, test_script(Keychain::External, 0)});
+  auto sent = broadcast_transaction(tx, wallet::BackendKind::Electrum, sim().electrum_url(),
+                                    /*via_tor=*/false, std::nullopt, options());
+  ASSERT_FALSE(sent);
+  EXPECT_TRUE(sent.error().message.starts_with("Electrum server error: ")) << sent.error().message;
+  EXPECT_EQ(requests_at("electrum"), 2);  // the version handshake and the broadcast
+  EXPECT_EQ(requests_at("esplora"), 0);
+}
+
+TEST_F(Strategy, BroadcastOnTheTorRouteNeedsTheSocksAddress) {
+  bitcoin::Transaction tx;
+  const auto before = sim().connections();
+  auto sent = broadcast_transaction(tx, wallet::BackendKind::Esplora, sim().esplora_url(),
+                                    /*via_tor=*/true, std::nullopt, options());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message, "Tor SOCKS address is missing");
+  EXPECT_TRUE(sim().request_log().empty());
+  EXPECT_EQ(sim().connections(), before);
+}
+
+TEST_F(Strategy, OwnServersFromTheEnvironmentReplaceThePublicOnes) {
+  fund(Keychain::External, 0, 9'000);
+  setenv("TALVO_WALLET_ENDPOINTS", sim().electrum_url().c_str(), 1);
+  setenv("TALVO_WALLET_CA_FILE", sim().ca_file().c_str(), 1);
+  auto wallet = test_wallet();
+  auto summary = sync_direct(wallet);
+  unsetenv("TALVO_WALLET_ENDPOINTS");
+  unsetenv("TALVO_WALLET_CA_FILE");
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->endpoint, sim().electrum_url());
+  EXPECT_EQ(summary->confirmed, 9'000u);
+}
+
+}  // namespace
+}  // namespace network::testing
