@@ -1,0 +1,99 @@
+// Sync benchmark: full scans against chainsim with a per-request latency
+// injected, pipelined (the real client) beside the same client held to one
+// request at a time. Prints wall time, requests, sequential round trips and
+// bytes per case, and the speed-up as a ratio. Run by scripts/bench-sync.sh.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bitcoin/hash.h"
+#include "chain/wallet.h"
+#include "chainsim_process.h"
+#include "network/backends.h"
+
+namespace {
+
+using network::AttemptOptions;
+using network::TransportStats;
+
+bitcoin::Bytes script_for(chain::Keychain keychain, std::uint32_t index) {
+  const std::string tag = std::string(keychain == chain::Keychain::External ? "bench receive " : "bench change ") +
+                          std::to_string(index);
+  const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
+  bitcoin::Bytes script = {0x00, 0x14};
+  script.insert(script.end(), hash.begin(), hash.end());
+  return script;
+}
+
+chain::Wallet bench_wallet() {
+  return chain::Wallet(
+      bitcoin::NetworkKind::Signet,
+      [](std::uint32_t i) { return script_for(chain::Keychain::External, i); },
+      [](std::uint32_t i) { return script_for(chain::Keychain::Internal, i); });
+}
+
+struct Run {
+  double seconds = 0;
+  TransportStats stats;
+};
+
+Run run(talvo::test::ChainsimProcess& sim, bool electrum, bool sequential) {
+  AttemptOptions options;
+  options.ca_file = sim.ca_file();
+  options.sequential = sequential;
+  TransportStats stats;
+  options.stats = &stats;
+  auto wallet = bench_wallet();
+  const auto start = std::chrono::steady_clock::now();
+  auto summary = electrum ? network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options)
+                          : network::esplora_attempt(wallet, sim.esplora_url(), std::nullopt, options);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!summary) {
+    std::fprintf(stderr, "scan failed: %s\n", summary.error().message.c_str());
+    std::exit(1);
+  }
+  return {seconds, stats};
+}
+
+void print_row(const char* wallet, int latency, const char* backend, const Run& fast, const Run& slow) {
+  std::printf("| %-6s | %4d ms | %-8s | %7.2f s | %4zu | %3zu | %8llu | %7.2f s | %3zu | %5.1fx |\n",
+              wallet, latency, backend, fast.seconds, fast.stats.requests, fast.stats.round_trips,
+              static_cast<unsigned long long>(fast.stats.bytes_sent + fast.stats.bytes_received),
+              slow.seconds, slow.stats.round_trips, slow.seconds / fast.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> latencies = {100, 400};
+  if (argc > 1) latencies = {std::atoi(argv[1])};
+  talvo::test::ChainsimProcess sim;
+  std::printf("| wallet | latency | backend  | pipelined | reqs | RTs | bytes    | one-at-a-time | RTs | speed-up |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const char* kind : {"fresh", "used"}) {
+    sim.post("/faults/clear");
+    sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
+    if (std::string(kind) == "used") {
+      // About 60 transactions over 40 receive and 20 change addresses.
+      for (std::uint32_t i = 0; i < 40; ++i)
+        sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::External, i))},
+                           {"amount", 10'000 + i}});
+      for (std::uint32_t i = 0; i < 20; ++i)
+        sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::Internal, i))},
+                           {"amount", 5'000 + i}});
+    }
+    for (const int latency : latencies) {
+      sim.post("/faults/clear");
+      sim.add_fault({{"server", "any"}, {"action", "latency"}, {"latency_ms", latency}, {"count", -1}});
+      for (const bool electrum : {true, false}) {
+        const Run fast = run(sim, electrum, false);
+        const Run slow = run(sim, electrum, true);
+        print_row(kind, latency, electrum ? "Electrum" : "Esplora", fast, slow);
+        std::fflush(stdout);
+      }
+    }
+  }
+  return 0;
+}
