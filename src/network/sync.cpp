@@ -55,6 +55,15 @@ talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
   return sync_via_tor(wallet, socks_address, config->tables, options_from(*config), std::cerr);
 }
 
+talvo::Result<wallet::SyncSummary> sync_direct(wallet::LoadedWallet& wallet) {
+  return sync_direct(wallet.chain);
+}
+
+talvo::Result<wallet::SyncSummary> sync_via_tor(wallet::LoadedWallet& wallet,
+                                                const std::string& socks_address) {
+  return sync_via_tor(wallet.chain, socks_address);
+}
+
 talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
                                           const std::string& endpoint, bool via_tor,
                                           const std::optional<std::string>& socks_address,

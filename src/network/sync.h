@@ -12,10 +12,14 @@
 #include "chain/wallet.h"
 #include "network/backends.h"
 #include "network/endpoint_tables.h"
+#include "wallet/loaded_wallet.h"
 #include "wallet/sync_summary.h"
 
 namespace network {
 
+talvo::Result<wallet::SyncSummary> sync_direct(wallet::LoadedWallet& wallet);
+talvo::Result<wallet::SyncSummary> sync_via_tor(wallet::LoadedWallet& wallet,
+                                                const std::string& socks_address);
 talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet);
 talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
                                                 const std::string& socks_address);

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "backend_test_support.h"
+#include "bitcoin/bip39.h"
+#include "wallet/lifecycle.h"
 
 namespace network::testing {
 namespace {
@@ -121,6 +123,32 @@ TEST_F(Strategy, OwnServersFromTheEnvironmentReplaceThePublicOnes) {
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->endpoint, sim().electrum_url());
   EXPECT_EQ(summary->confirmed, 9'000u);
+}
+
+}  // namespace
+}  // namespace network::testing
+
+namespace network::testing {
+namespace {
+
+// The wallet the program builds from a phrase, on its real BIP84 addresses.
+TEST_F(Strategy, LoadedWalletFromAPhraseSynchronisesItsFirstAddress) {
+  auto phrase = bitcoin::parse_mnemonic(
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+  ASSERT_TRUE(phrase);
+  auto loaded = wallet::build_wallet(*phrase, bitcoin::NetworkKind::Signet);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const auto addresses = wallet::reveal_first_addresses(*loaded);
+  sim().fund(addresses.receive, 33'000);
+  setenv("TALVO_WALLET_ENDPOINTS", sim().esplora_url().c_str(), 1);
+  setenv("TALVO_WALLET_CA_FILE", sim().ca_file().c_str(), 1);
+  auto summary = sync_direct(*loaded);
+  unsetenv("TALVO_WALLET_ENDPOINTS");
+  unsetenv("TALVO_WALLET_CA_FILE");
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->confirmed, 33'000u);
+  EXPECT_EQ(summary->tx_count, 1u);
 }
 
 }  // namespace
