@@ -10,6 +10,7 @@
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
+#include "app/wallet_job.h"
 #include "app/widgets.h"
 
 namespace app {
@@ -74,10 +75,13 @@ void draw_dialogs(WalletApp& app) {
     if (!app.send_open) app.send_confirmed = false;
   }
   if (app.backup_open) {
-    std::string phrase;
-    if (app.open_wallet && app.open_wallet->new_phrase) phrase = *app.open_wallet->new_phrase;
+    // A wiped copy: the window may release the wallet's phrase while drawing.
+    platform::SecretBuffer phrase;
+    if (app.open_wallet && app.open_wallet->new_phrase) {
+      phrase = platform::SecretBuffer::copy_of(app.open_wallet->new_phrase->as_string_view());
+    }
     begin_dialog(app, texts::BACKUP_TITLE, "backup", nullptr);
-    draw_backup_window(app, phrase);
+    draw_backup_window(app, phrase.as_string_view());
     ImGui::End();
   }
   if (app.restore_open) {
@@ -91,14 +95,16 @@ void draw_dialogs(WalletApp& app) {
 
 }  // namespace
 
-int repaint_after_ms(const WalletApp& app) { return app.busy ? JOB_POLL_INTERVAL_MS : -1; }
+int repaint_after_ms(const WalletApp& app) { return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1; }
 
 void poll_wallet_job(WalletApp& app) {
   if (!app.job_receiver) return;
   auto taken = app.job_receiver->try_take();
-  // Still running, or ended without a message: busy stays set either way.
+  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
+  // A job whose sending end went away without a message ends as an error
+  // rather than leaving the window busy for good.
+  if (std::holds_alternative<platform::ChannelClosed>(taken)) taken = WalletJobResult{JOB_ENDED_WITHOUT_RESULT};
   auto* message = std::get_if<WalletJobResult>(&taken);
-  if (message == nullptr) return;
 
   app.busy = false;
   app.password.clear();
@@ -109,7 +115,7 @@ void poll_wallet_job(WalletApp& app) {
     app.open_wallet.reset();
   } else {
     OpenWallet& opened = std::get<OpenWallet>(*message);
-    app.network = opened.network;
+    app.network = opened.wallet.network;
     app.backup_open = opened.new_phrase.has_value();
     app.backup_confirmed = false;
     if (opened.sync_error) {
@@ -148,7 +154,7 @@ void draw_top_controls(WalletApp& app) {
   same_row(6);
   const Text& route = app.use_tor ? texts::ROUTE_TOR_ON : texts::ROUTE_TOR_OFF;
   if (custom_button(tr(app.language, route), {110, 30}, {.fill = app.use_tor ? COLOR_ACCENT : COLOR_DARK_BUTTON}) &&
-      !app.busy) {
+      !app.busy && !app.send_job) {
     app.use_tor = !app.use_tor;
     // Closing the wallet also ends its Tor process on the Tor route.
     app.open_wallet.reset();
@@ -176,6 +182,7 @@ void update_frame(WalletApp& app) {
   clear_widget_registry();
   wipe_stale_secret_edit_state();
   poll_wallet_job(app);
+  poll_send_job(app);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};

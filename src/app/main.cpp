@@ -20,6 +20,7 @@
 #include "app/fonts.h"
 #include "app/frame.h"
 #include "app/wallet_app.h"
+#include "app/widget_dump.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -71,6 +72,8 @@ void delete_texture(ImTextureID id) {
 int run() {
   const auto started = std::chrono::steady_clock::now();
   const bool trace_first_frame = std::getenv("TALVO_WALLET_TRACE_FIRST_FRAME") != nullptr;
+  // Test hook: where to write each frame's widgets for end-to-end scripts.
+  const char* widget_dump = std::getenv(app::WIDGET_DUMP_VARIABLE);
 
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail_to_start();
@@ -126,6 +129,7 @@ int run() {
     ImGui::NewFrame();
     app::update_frame(*state);
     ImGui::Render();
+    if (widget_dump != nullptr) app::write_widget_dump(widget_dump);
 
     int width = 0;
     int height = 0;

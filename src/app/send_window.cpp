@@ -1,9 +1,129 @@
-// Send dialog: recipient, amount and fee rate, then build, sign and broadcast.
-// Not drawn yet: the hook is in place for update_frame.
+// Send dialog: recipient, amount and fee rate, an acknowledgement, and the
+// button that parses the inputs and hands the payment to a worker; then the
+// outcome applied on the GUI thread once it arrives.
+#include <imgui.h>
+
+#include <chrono>
+#include <string>
+#include <variant>
+
+#include "app/fonts.h"
 #include "app/screens.h"
+#include "app/widgets.h"
+#include "bitcoin/transaction.h"
+#include "wallet/amounts.h"
 
 namespace app {
+namespace {
 
-void draw_send_window(WalletApp&) {}
+constexpr float SEND_CONTENT_WIDTH = 470;
+
+// Parses the inputs on the GUI thread and, with a wallet open, moves its
+// wallet into a payment worker. Each refusal is one status text.
+void submit_payment(WalletApp& app) {
+  const Language language = app.language;
+  auto amount = wallet::parse_btc_amount(app.send_amount);
+  if (!amount) {
+    app.status = tr_with_detail(language, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    return;
+  }
+  const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
+  if (!fee_rate || *fee_rate == 0) {
+    app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
+    return;
+  }
+  if (!app.open_wallet) return;
+
+  OpenWallet& open = *app.open_wallet;
+  SendRequest request{
+      .wallet = std::move(open.wallet),
+      .recipient = app.send_recipient,
+      .amount_sats = *amount,
+      .fee_rate_sat_per_vb = *fee_rate,
+      .kind = open.sync.kind,
+      .endpoint = open.sync.endpoint,
+      .via_tor = app.use_tor,
+      .socks_address = open.tor ? std::optional<std::string>(open.tor->socks_addr()) : std::nullopt,
+  };
+  // The network stays readable on the screen while the wallet is away.
+  open.wallet.network = request.wallet.network;
+  app.send_job.emplace(start_send(std::move(request), app.services));
+}
+
+std::uint64_t seconds_since_epoch() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+void apply_outcome(WalletApp& app, SendOutcome outcome) {
+  const Language language = app.language;
+  if (!app.open_wallet) return;  // cannot happen: nothing closes the wallet while a payment runs
+  OpenWallet& open = *app.open_wallet;
+  open.wallet = std::move(outcome.wallet);
+
+  switch (outcome.stage) {
+    case SendOutcome::Stage::BuildFailed:
+      app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      return;
+    case SendOutcome::Stage::BroadcastFailed:
+      app.status = tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      return;
+    case SendOutcome::Stage::Sent:
+      break;
+  }
+  const wallet::SignedPayment& payment = *outcome.payment;
+  const std::string txid = bitcoin::txid_to_hex(bitcoin::compute_txid(payment.transaction));
+  const std::uint64_t now = seconds_since_epoch();
+  wallet::record_payment(open.wallet.chain, payment.transaction, now);
+  open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
+  app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +
+               texts::SEPARATOR_DOT + tr(language, texts::FEE) + texts::SEPARATOR_COLON +
+               std::to_string(payment.fee) + " sat";
+  app.send_recipient.clear();
+  app.send_amount.clear();
+  app.send_open = false;
+  app.send_confirmed = false;
+}
+
+}  // namespace
+
+void poll_send_job(WalletApp& app) {
+  if (!app.send_job) return;
+  auto taken = app.send_job->try_take();
+  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
+  app.send_job.reset();
+  if (auto* outcome = std::get_if<SendOutcome>(&taken)) {
+    apply_outcome(app, std::move(*outcome));
+    return;
+  }
+  // The worker ended without handing the wallet back: it cannot be used any
+  // more, so it is closed like after "SYNC".
+  app.open_wallet.reset();
+  app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
+                              "payment ended without a result");
+}
+
+void draw_send_window(WalletApp& app) {
+  const Language language = app.language;
+  const bool sending = app.send_job.has_value();
+  ImGui::Dummy({pt(SEND_CONTENT_WIDTH), 0});
+  label(tr(language, texts::SEND_RECIPIENT), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
+  text_field("send_recipient", &app.send_recipient, SEND_CONTENT_WIDTH);
+  vspace(8);
+  label(tr(language, texts::SEND_AMOUNT), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
+  text_field("send_amount", &app.send_amount, SEND_CONTENT_WIDTH);
+  vspace(8);
+  label(tr(language, texts::SEND_FEE_RATE), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
+  text_field("send_fee_rate", &app.send_fee_rate, SEND_CONTENT_WIDTH);
+  vspace(10);
+  check_box(tr(language, texts::SEND_CONFIRM), &app.send_confirmed);
+  vspace(8);
+  if (plain_button(tr(language, texts::SEND_BUTTON), app.send_confirmed && !sending)) submit_payment(app);
+  if (sending) {
+    same_row(12);
+    label(tr(language, texts::SEND_SENDING), DEFAULT_FONT_SIZE, COLOR_STATUS);
+  }
+}
 
 }  // namespace app

@@ -73,6 +73,7 @@ std::span<const Text> all_pairs() {
       SEND_FEE_RATE,
       SEND_CONFIRM,
       SEND_BUTTON,
+      SEND_SENDING,
       STATUS_AMOUNT_ERROR,
       STATUS_FEE_RATE_INVALID,
       STATUS_TRANSACTION_ERROR,

@@ -114,6 +114,7 @@ inline constexpr Text SEND_FEE_RATE{"Комиссия, sat/vB", "Fee rate, sat/v
 inline constexpr Text SEND_CONFIRM{"Я проверил адрес, сумму и понимаю, что перевод необратим",
                                    "I checked the address and amount and understand this transfer is irreversible"};
 inline constexpr Text SEND_BUTTON{"ПОДПИСАТЬ И ОТПРАВИТЬ", "SIGN & BROADCAST"};
+inline constexpr Text SEND_SENDING{"Отправка…", "Sending…"};
 inline constexpr Text STATUS_AMOUNT_ERROR{"Ошибка суммы", "Amount error"};
 inline constexpr Text STATUS_FEE_RATE_INVALID{"Комиссия должна быть целым числом не меньше 1 sat/vB",
                                               "Fee rate must be an integer of at least 1 sat/vB"};

@@ -10,6 +10,8 @@
 
 #include "app/background.h"
 #include "app/open_wallet.h"
+#include "app/send_payment.h"
+#include "app/wallet_services.h"
 #include "app/secret_text.h"
 #include "app/texts.h"
 #include "bitcoin/network.h"
@@ -20,6 +22,11 @@ struct WalletApp {
   ImTextureID background = nullptr;
   std::optional<OpenWallet> open_wallet;
   std::optional<WalletJobReceiver> job_receiver;
+  // The payment being built and broadcast; while present the open wallet's
+  // LoadedWallet is with the worker, and nothing may close the wallet.
+  std::optional<SendReceiver> send_job;
+  // Tor, synchronisation and broadcast; tests replace them.
+  WalletServices services = product_wallet_services();
 
   SecretText password{PASSWORD_CAPACITY};
   SecretText password_confirm{PASSWORD_CAPACITY};

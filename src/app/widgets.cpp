@@ -68,6 +68,12 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
   return clicked && style.enabled;
 }
 
+bool styled_button(const char* text, ButtonVariant variant, bool enabled) {
+  return custom_button(text, {0, 30},
+                       {.fill = variant == ButtonVariant::Accent ? STYLED_ACCENT_FILL : STYLED_NORMAL_FILL,
+                        .enabled = enabled});
+}
+
 bool plain_button(const char* text, bool enabled, ImVec2 size) {
   ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
   ImGui::BeginDisabled(!enabled);

@@ -50,6 +50,14 @@ struct ButtonStyle {
 // Returns true on the frame it is clicked (never while disabled).
 bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style = {});
 
+// The wallet screen's buttons: the shared custom look, at least 30 points
+// high, as wide as the text needs; a translucent dark or a translucent accent
+// fill. Returns true on the frame it is clicked (never while disabled).
+enum class ButtonVariant { Normal, Accent };
+inline constexpr ImU32 STYLED_NORMAL_FILL = IM_COL32(12, 14, 18, 205);
+inline constexpr ImU32 STYLED_ACCENT_FILL = IM_COL32(110, 40, 18, 210);
+bool styled_button(const char* text, ButtonVariant variant, bool enabled = true);
+
 // A plain themed button (theme fills, white text). Returns true when clicked.
 bool plain_button(const char* text, bool enabled = true, ImVec2 size = {0, 0});
 

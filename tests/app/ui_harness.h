@@ -20,20 +20,34 @@
 #include "app/frame.h"
 #include "app/wallet_app.h"
 #include "app/widgets.h"
+#include "bitcoin/bip39.h"
+#include "wallet/lifecycle.h"
 
 namespace app::testing {
 
-// An open wallet as a job would deliver it, built field by field.
+// The BIP39 test phrase of twelve words ("abandon" x 11, "about").
+inline constexpr const char* TEST_PHRASE =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+
+// An open wallet as a job would deliver it: the wallet of TEST_PHRASE on
+// `network` with its first addresses revealed, and the given label, phrase
+// and sync error.
 inline OpenWallet make_open_wallet(std::string backend_label,
                                    bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin,
                                    std::optional<std::string> new_phrase = std::nullopt,
                                    std::optional<std::string> sync_error = std::nullopt) {
-  OpenWallet wallet;
-  wallet.network = network;
-  wallet.backend_label = std::move(backend_label);
-  wallet.new_phrase = std::move(new_phrase);
-  wallet.sync_error = std::move(sync_error);
-  return wallet;
+  auto mnemonic = bitcoin::parse_mnemonic(TEST_PHRASE);
+  EXPECT_TRUE(mnemonic);
+  auto loaded = wallet::build_wallet(*mnemonic, network);
+  EXPECT_TRUE(loaded);
+  OpenWallet open{.wallet = std::move(*loaded)};
+  const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
+  open.receive_address = addresses.receive;
+  open.change_address = addresses.change;
+  open.backend_label = std::move(backend_label);
+  if (new_phrase) open.new_phrase = platform::SecretBuffer::copy_of(*new_phrase);
+  open.sync_error = std::move(sync_error);
+  return open;
 }
 
 class UiHarness {

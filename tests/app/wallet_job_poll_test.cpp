@@ -69,12 +69,16 @@ TEST(WalletJobPoll, CreatedOfflineWalletOpensBackup) {
   EXPECT_EQ(ui.app().status, "Кошелёк открыт офлайн; синхронизация не выполнена: no backend");
 }
 
-TEST(WalletJobPoll, SenderGoneWithoutMessageKeepsBusy) {
+TEST(WalletJobPoll, SenderGoneWithoutMessageIsAnError) {
   UiHarness ui;
+  ui.app().language = Language::English;
   { auto sender = start_fake_job(ui.app()); }
   ui.frame();
-  EXPECT_TRUE(ui.app().busy);
-  EXPECT_TRUE(std::holds_alternative<platform::ChannelClosed>(ui.app().job_receiver->try_take()));
+  EXPECT_FALSE(ui.app().busy);
+  EXPECT_FALSE(ui.app().job_receiver);
+  EXPECT_FALSE(ui.app().open_wallet);
+  EXPECT_TRUE(ui.app().password.empty());
+  EXPECT_EQ(ui.app().status, "Error: wallet job ended without a result");
 }
 
 }  // namespace

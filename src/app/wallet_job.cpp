@@ -1,0 +1,131 @@
+// The wallet job: its start on the GUI thread and its run on the job thread.
+#include "app/wallet_job.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/app_paths.h"
+#include "app/text_utf8.h"
+#include "app/texts.h"
+#include "wallet/lifecycle.h"
+#include "wallet/vault.h"
+
+namespace app {
+namespace {
+
+// Creates the vault first when there is none. The error text of the first
+// failing step, unchanged, when no wallet could be opened.
+struct OpenedVault {
+  wallet::LoadedWallet wallet;
+  std::optional<platform::SecretBuffer> new_phrase;
+};
+
+talvo::Result<OpenedVault> create_or_open_vault(const WalletJobRequest& request) {
+  const std::string_view password = request.password.as_string_view();
+  std::optional<platform::SecretBuffer> new_phrase;
+  if (!path_exists(request.vault_path)) {
+    auto phrase = wallet::generate_recovery_phrase();
+    if (!phrase) return std::unexpected(phrase.error());
+    auto created = wallet::create_vault(request.vault_path, phrase->as_string_view(), password, request.network);
+    if (!created) return std::unexpected(created.error());
+    new_phrase = std::move(*phrase);
+  }
+  auto opened = wallet::open_vault(request.vault_path, password);
+  if (!opened) return std::unexpected(opened.error());
+  return OpenedVault{std::move(*opened), std::move(new_phrase)};
+}
+
+// Synchronises `open` on the request's route, filling tor, sync and
+// backend_label, or the offline fields with the failure's text.
+void synchronise(OpenWallet& open, bool use_tor, const WalletServices& services) {
+  talvo::Result<wallet::SyncSummary> summary = talvo::fail("");
+  if (use_tor) {
+    auto runtime = services.start_tor();
+    if (!runtime) {
+      summary = std::unexpected(runtime.error());
+    } else {
+      summary = services.sync_via_tor(open.wallet.chain, runtime->socks_addr());
+      // On failure the runtime goes out of scope here, which stops Tor: there
+      // is no direct fallback and no Tor without a synchronised wallet.
+      if (summary) open.tor.emplace(std::move(*runtime));
+    }
+  } else {
+    summary = services.sync_direct(open.wallet.chain);
+  }
+
+  if (summary) {
+    open.backend_label = backend_label(summary->kind, use_tor);
+    open.sync = std::move(*summary);
+    return;
+  }
+  open.tor.reset();
+  open.sync = wallet::SyncSummary{};
+  open.backend_label = "OFFLINE";
+  open.sync_error = summary.error().message;
+}
+
+WalletJobResult run_steps(const WalletJobRequest& request, const WalletServices& services) {
+  auto vault = create_or_open_vault(request);
+  if (!vault) return vault.error().message;
+
+  OpenWallet open{.wallet = std::move(vault->wallet), .new_phrase = std::move(vault->new_phrase)};
+  const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
+  open.receive_address = addresses.receive;
+  open.change_address = addresses.change;
+  synchronise(open, request.use_tor, services);
+  return open;
+}
+
+}  // namespace
+
+std::string backend_label(wallet::BackendKind kind, bool via_tor) {
+  std::string label = kind == wallet::BackendKind::Electrum ? "ELECTRUM" : "ESPLORA";
+  return label + texts::SEPARATOR_DOT + (via_tor ? "TOR" : "DIRECT");
+}
+
+void run_wallet_job(WalletJobRequest request, WalletJobSender sender, const WalletServices& services) {
+  try {
+    sender.send(run_steps(request, services));
+  } catch (const std::exception& error) {
+    // Out of memory and the like: still one message, so the window is freed.
+    sender.send(std::string(error.what()));
+  }
+}
+
+void start_wallet_job(WalletApp& app) {
+  if (app.busy || app.send_job) return;
+  if (count_characters(app.password.view()) < MIN_PASSWORD_CHARACTERS) {
+    app.status = tr(app.language, texts::STATUS_PASSWORD_TOO_SHORT);
+    return;
+  }
+  if (!vault_exists() && app.password.view() != app.password_confirm.view()) {
+    app.status = tr(app.language, texts::STATUS_PASSWORDS_DIFFER);
+    return;
+  }
+  app.busy = true;
+  // Closing the wallet also stops its Tor process before the new job starts.
+  app.open_wallet.reset();
+  app.status = tr(app.language, app.use_tor ? texts::STATUS_STARTING_TOR : texts::STATUS_CONNECTING_DIRECT);
+
+  WalletJobRequest request{
+      .vault_path = vault_path(),
+      .password = platform::SecretBuffer::copy_of(app.password.view()),
+      .use_tor = app.use_tor,
+      .network = app.network,
+  };
+  auto [sender, receiver] = platform::make_one_shot_channel<WalletJobResult>();
+  app.job_receiver.reset();
+  app.job_receiver.emplace(std::move(receiver));
+  try {
+    std::thread(run_wallet_job, std::move(request), std::move(sender), app.services).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+// The real services: the Tor runtime and the network's connection strategy.
+#include "app/wallet_services.h"
+
+#include "network/sync.h"
+
+namespace app {
+
+WalletServices product_wallet_services() {
+  return {
+      .start_tor = [] { return tor::start_tor_runtime(); },
+      .sync_direct = [](chain::Wallet& wallet) { return network::sync_direct(wallet); },
+      .sync_via_tor = [](chain::Wallet& wallet,
+                         const std::string& socks_address) { return network::sync_via_tor(wallet, socks_address); },
+      .broadcast =
+          [](const bitcoin::Transaction& tx, wallet::BackendKind kind, const std::string& endpoint, bool via_tor,
+             const std::optional<std::string>& socks_address) {
+            return network::broadcast_transaction(tx, kind, endpoint, via_tor, socks_address);
+          },
+  };
+}
+
+}  // namespace app

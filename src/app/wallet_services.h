@@ -1,0 +1,34 @@
+// What the wallet job and the send dialog ask of the world outside the
+// process: starting Tor, synchronising on either route and broadcasting. The
+// program uses the real ones; tests hand in their own (a Tor that cannot
+// start, a count of calls) and otherwise keep the real ones, which reach
+// whatever servers TALVO_WALLET_ENDPOINTS names.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bitcoin/transaction.h"
+#include "chain/wallet.h"
+#include "platform/result.h"
+#include "tor/bootstrap.h"
+#include "wallet/sync_summary.h"
+
+namespace app {
+
+struct WalletServices {
+  std::function<talvo::Result<tor::TorRuntime>()> start_tor;
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet)> sync_direct;
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address)>
+      sync_via_tor;
+  std::function<talvo::Result<void>(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                    const std::string& endpoint, bool via_tor,
+                                    const std::optional<std::string>& socks_address)>
+      broadcast;
+};
+
+// start_tor_runtime, sync_direct, sync_via_tor and broadcast_transaction.
+WalletServices product_wallet_services();
+
+}  // namespace app

@@ -1,0 +1,27 @@
+// For end-to-end tests of the real window: the frame's widget registry written
+// to a file, so a script driving the window with synthetic input can find a
+// widget by its visible label instead of guessing coordinates.
+//
+// Only the program's test hook uses it: with TALVO_WALLET_WIDGET_DUMP naming a
+// file, the program rewrites that file after every frame whose registry
+// changed. Never set in normal use; labels of secret fields are ids, never
+// their contents.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+inline constexpr const char* WIDGET_DUMP_VARIABLE = "TALVO_WALLET_WIDGET_DUMP";
+
+// One line per widget of the last frame, in drawing order:
+//   kind <TAB> x <TAB> y <TAB> width <TAB> height <TAB> enabled (1/0) <TAB> label
+// with window coordinates in pixels. Line breaks inside labels become spaces.
+std::string format_widget_registry();
+
+// Writes format_widget_registry() to `file` through a temporary file and a
+// rename, so a reader never sees half a frame; skipped when unchanged.
+void write_widget_dump(const std::filesystem::path& file);
+
+}  // namespace app

@@ -1,0 +1,73 @@
+// Helpers shared by the tests of the wallet job and the screens: services that
+// never reach the network, waiting for a job's message frame by frame, and a
+// vault written ahead of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/app_paths.h"
+#include "app/wallet_services.h"
+#include "ui_harness.h"
+#include "wallet/vault.h"
+
+namespace app::testing {
+
+// How many times each service was called; shared with the copies a job takes.
+struct ServiceCalls {
+  std::atomic<int> start_tor{0};
+  std::atomic<int> sync_direct{0};
+  std::atomic<int> sync_via_tor{0};
+  std::atomic<int> broadcast{0};
+};
+
+// Services that fail at once with `message` (Tor start and both syncs), and
+// count their calls. Broadcasting fails too unless `broadcast_ok`.
+inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std::string message,
+                                       bool broadcast_ok = false) {
+  return {
+      .start_tor = [calls, message]() -> talvo::Result<tor::TorRuntime> {
+        ++calls->start_tor;
+        return talvo::fail(message);
+      },
+      .sync_direct = [calls, message](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+        ++calls->sync_direct;
+        return talvo::fail(message);
+      },
+      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&) -> talvo::Result<wallet::SyncSummary> {
+        ++calls->sync_via_tor;
+        return talvo::fail(message);
+      },
+      .broadcast = [calls, message, broadcast_ok](const bitcoin::Transaction&, wallet::BackendKind, const std::string&,
+                                                  bool, const std::optional<std::string>&) -> talvo::Result<void> {
+        ++calls->broadcast;
+        if (broadcast_ok) return {};
+        return talvo::fail(message);
+      },
+  };
+}
+
+// Draws frames until the running wallet job's message has been taken (or the
+// payment worker's outcome applied); fails the test after `limit`.
+inline void wait_until_idle(UiHarness& ui, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (ui.app().busy || ui.app().send_job) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job did not finish";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ui.frame();
+  }
+}
+
+// Types `password` into the start screen's fields as the start screen would
+// hold them.
+inline void set_passwords(WalletApp& app, std::string_view password, std::string_view confirm) {
+  app.password.assign(password);
+  app.password_confirm.assign(confirm);
+}
+
+}  // namespace app::testing

@@ -1,0 +1,252 @@
+// The wallet job from the start of a job to its message: the password checks,
+// one job at a time, create then open, wrong passwords, the offline cases and
+// a real synchronisation against chainsim.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "app/wallet_job.h"
+#include "app_test_support.h"
+#include "chainsim_process.h"
+#include "wallet/vault.h"
+
+namespace app {
+namespace {
+
+using testing::failing_services;
+using testing::ServiceCalls;
+using testing::set_passwords;
+using testing::UiHarness;
+using testing::wait_until_idle;
+
+std::size_t word_count(std::string_view text) {
+  std::istringstream words{std::string(text)};
+  std::size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  return count;
+}
+
+// The first receive address of the test phrase on Signet.
+std::string signet_receive_address() {
+  return testing::make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address;
+}
+
+// A harness in English with services that never reach the network.
+struct JobHarness {
+  explicit JobHarness(bool use_tor = false) {
+    ui.app().language = Language::English;
+    ui.app().use_tor = use_tor;
+    ui.app().services = failing_services(calls, "no backend here");
+  }
+  std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
+  UiHarness ui;
+};
+
+TEST(WalletJob, SevenCharactersNeverStartAJob) {
+  JobHarness h;
+  set_passwords(h.ui.app(), "1234567", "1234567");
+  start_wallet_job(h.ui.app());
+  EXPECT_FALSE(h.ui.app().busy);
+  EXPECT_FALSE(h.ui.app().job_receiver);
+  EXPECT_EQ(h.ui.app().status, "Password must be at least 8 characters");
+  EXPECT_FALSE(vault_exists());
+}
+
+TEST(WalletJob, EightCyrillicLettersCreateAWalletWithItsPhrase) {
+  JobHarness h;
+  // Eight characters in sixteen bytes.
+  set_passwords(h.ui.app(), "абвгдежз", "абвгдежз");
+  start_wallet_job(h.ui.app());
+  EXPECT_TRUE(h.ui.app().busy);
+  EXPECT_EQ(h.ui.app().status, "Connecting directly…");
+  wait_until_idle(h.ui);
+
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  const OpenWallet& open = *h.ui.app().open_wallet;
+  ASSERT_TRUE(open.new_phrase);
+  EXPECT_EQ(word_count(open.new_phrase->as_string_view()), 24u);
+  EXPECT_TRUE(h.ui.app().backup_open);
+  EXPECT_EQ(open.backend_label, "OFFLINE");
+  EXPECT_EQ(open.sync_error, "no backend here");
+  EXPECT_EQ(open.sync.total, 0u);
+  EXPECT_TRUE(open.receive_address.starts_with("bc1q"));
+  EXPECT_TRUE(open.change_address.starts_with("bc1q"));
+  EXPECT_NE(open.receive_address, open.change_address);
+  EXPECT_EQ(h.ui.app().status, "Wallet opened offline; sync failed: no backend here");
+  EXPECT_TRUE(h.ui.app().password.empty());
+  EXPECT_TRUE(h.ui.app().password_confirm.empty());
+  EXPECT_TRUE(vault_exists());
+  EXPECT_EQ(h.calls->sync_direct, 1);
+}
+
+TEST(WalletJob, ConfirmationMustMatchWhenCreating) {
+  JobHarness h;
+  set_passwords(h.ui.app(), "password1", "password2");
+  start_wallet_job(h.ui.app());
+  EXPECT_FALSE(h.ui.app().busy);
+  EXPECT_EQ(h.ui.app().status, "Passwords do not match");
+  EXPECT_FALSE(vault_exists());
+}
+
+TEST(WalletJob, TwoQuickPressesStartOneJob) {
+  JobHarness h;
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto calls = h.calls;
+  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    ++calls->sync_direct;
+    for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return talvo::fail("held");
+  };
+  set_passwords(h.ui.app(), "password1", "password1");
+  start_wallet_job(h.ui.app());
+  h.ui.frame();
+  h.ui.app().status = "unchanged";
+  set_passwords(h.ui.app(), "password2", "password2");
+  start_wallet_job(h.ui.app());
+  EXPECT_EQ(h.ui.app().status, "unchanged");
+  EXPECT_EQ(h.ui.app().password.view(), "password2");
+  *release = true;
+  wait_until_idle(h.ui);
+  // Give a second job, had one started, time to reach the backend.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(h.calls->sync_direct, 1);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+}
+
+TEST(WalletJob, CreateThenOpenCarriesThePhraseOnlyTheFirstTime) {
+  JobHarness h;
+  set_passwords(h.ui.app(), "password1", "password1");
+  start_wallet_job(h.ui.app());
+  wait_until_idle(h.ui);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  ASSERT_TRUE(h.ui.app().open_wallet->new_phrase);
+  const std::string first_address = h.ui.app().open_wallet->receive_address;
+
+  // With a vault present the confirmation is not looked at.
+  set_passwords(h.ui.app(), "password1", "something else");
+  start_wallet_job(h.ui.app());
+  EXPECT_FALSE(h.ui.app().open_wallet) << "a new job closes the open wallet at once";
+  wait_until_idle(h.ui);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  EXPECT_FALSE(h.ui.app().open_wallet->new_phrase);
+  EXPECT_FALSE(h.ui.app().backup_open);
+  EXPECT_EQ(h.ui.app().open_wallet->receive_address, first_address);
+}
+
+TEST(WalletJob, WrongPasswordLeavesNoWalletAndEmptyFields) {
+  JobHarness h;
+  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
+  ASSERT_TRUE(mnemonic);
+  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
+                                   bitcoin::NetworkKind::Signet));
+  h.ui.app().open_wallet.emplace(testing::make_open_wallet("ESPLORA · DIRECT"));
+  set_passwords(h.ui.app(), "password2", "different");
+  start_wallet_job(h.ui.app());
+  wait_until_idle(h.ui);
+  EXPECT_EQ(h.ui.app().status, "Error: wrong password or damaged wallet file");
+  EXPECT_FALSE(h.ui.app().open_wallet);
+  EXPECT_TRUE(h.ui.app().password.empty());
+  EXPECT_TRUE(h.ui.app().password_confirm.empty());
+  EXPECT_EQ(h.calls->sync_direct, 0);
+}
+
+TEST(WalletJob, OpenedVaultTakesItsOwnNetwork) {
+  JobHarness h;
+  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
+  ASSERT_TRUE(mnemonic);
+  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
+                                   bitcoin::NetworkKind::Signet));
+  h.ui.app().network = bitcoin::NetworkKind::Bitcoin;
+  set_passwords(h.ui.app(), "password1", "");
+  start_wallet_job(h.ui.app());
+  wait_until_idle(h.ui);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  EXPECT_EQ(h.ui.app().network, bitcoin::NetworkKind::Signet);
+  EXPECT_EQ(h.ui.app().open_wallet->receive_address, signet_receive_address());
+}
+
+TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
+  JobHarness h(/*use_tor=*/true);
+  h.ui.app().services.start_tor = [calls = h.calls]() -> talvo::Result<tor::TorRuntime> {
+    ++calls->start_tor;
+    return talvo::fail("Tor bootstrap timed out");
+  };
+  set_passwords(h.ui.app(), "password1", "password1");
+  start_wallet_job(h.ui.app());
+  EXPECT_EQ(h.ui.app().status, "Starting Snowflake → Tor…");
+  wait_until_idle(h.ui);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  const OpenWallet& open = *h.ui.app().open_wallet;
+  EXPECT_FALSE(open.tor);
+  EXPECT_EQ(open.backend_label, "OFFLINE");
+  EXPECT_EQ(open.sync.endpoint, "");
+  EXPECT_EQ(h.ui.app().status, "Wallet opened offline; sync failed: Tor bootstrap timed out");
+  EXPECT_EQ(h.calls->start_tor, 1);
+  EXPECT_EQ(h.calls->sync_via_tor, 0);
+  EXPECT_EQ(h.calls->sync_direct, 0) << "never a direct fallback";
+}
+
+TEST(WalletJob, AFaultInsideTheJobStillEndsIt) {
+  JobHarness h;
+  h.ui.app().services.sync_direct = [](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    throw std::runtime_error("out of something");
+  };
+  set_passwords(h.ui.app(), "password1", "password1");
+  start_wallet_job(h.ui.app());
+  wait_until_idle(h.ui);
+  EXPECT_EQ(h.ui.app().status, "Error: out of something");
+  EXPECT_FALSE(h.ui.app().open_wallet);
+}
+
+TEST(WalletJob, BackendLabels) {
+  EXPECT_EQ(backend_label(wallet::BackendKind::Electrum, true), "ELECTRUM · TOR");
+  EXPECT_EQ(backend_label(wallet::BackendKind::Esplora, false), "ESPLORA · DIRECT");
+}
+
+// Points the network code at a chainsim instance for the test's lifetime.
+class ChainsimEnvironment {
+ public:
+  explicit ChainsimEnvironment(const talvo::test::ChainsimProcess& chainsim) {
+    const std::string endpoints = chainsim.esplora_url() + "," + chainsim.electrum_url();
+    setenv("TALVO_WALLET_ENDPOINTS", endpoints.c_str(), 1);
+    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
+  }
+  ~ChainsimEnvironment() {
+    unsetenv("TALVO_WALLET_ENDPOINTS");
+    unsetenv("TALVO_WALLET_CA_FILE");
+  }
+};
+
+TEST(WalletJob, DirectRouteAgainstChainsim) {
+  talvo::test::ChainsimProcess chainsim;
+  ChainsimEnvironment environment(chainsim);
+  UiHarness ui;
+  ui.app().language = Language::English;
+  ui.app().use_tor = false;
+  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
+  ASSERT_TRUE(mnemonic);
+  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
+                                   bitcoin::NetworkKind::Signet));
+  chainsim.fund(signet_receive_address(), 150'000);
+  chainsim.fund(signet_receive_address(), 20'000, /*confirmed=*/false);
+
+  set_passwords(ui.app(), "password1", "");
+  start_wallet_job(ui.app());
+  wait_until_idle(ui);
+  ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
+  const OpenWallet& open = *ui.app().open_wallet;
+  EXPECT_EQ(ui.app().status, "Sync complete · ESPLORA · DIRECT");
+  EXPECT_FALSE(open.sync_error);
+  EXPECT_EQ(open.sync.kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(open.sync.endpoint, chainsim.esplora_url());
+  EXPECT_EQ(open.sync.confirmed, 150'000u);
+  EXPECT_EQ(open.sync.untrusted_pending, 20'000u);
+  EXPECT_EQ(open.sync.total, 170'000u);
+  EXPECT_EQ(open.sync.tx_count, 2u);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,204 @@
+// The wallet screen's figures and buttons, and the backup window over it.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/wallet_job.h"
+#include "app_test_support.h"
+
+namespace app {
+namespace {
+
+using testing::make_open_wallet;
+using testing::UiHarness;
+
+constexpr const char* PHRASE_24 =
+    "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful legal "
+    "winner thank year wave sausage worth title";
+
+// Wide enough that a dialog at the centre never covers the wallet screen's
+// buttons on the left.
+const ImVec2 WIDE{2400, 800};
+
+struct Screen {
+  Screen() : ui(WIDE) {
+    ui.app().language = Language::English;
+    ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet));
+    ui.frame();
+  }
+  UiHarness ui;
+};
+
+TEST(WalletScreen, EmptyWalletShowsZeros) {
+  Screen s;
+  EXPECT_TRUE(s.ui.shows("0 sat"));
+  EXPECT_TRUE(s.ui.shows("0"));
+  EXPECT_TRUE(s.ui.shows("Confirmed: 0"));
+  EXPECT_TRUE(s.ui.shows("Pending: 0"));
+  EXPECT_TRUE(s.ui.shows("BITCOIN SIGNET · Backend: ESPLORA · DIRECT"));
+  EXPECT_TRUE(s.ui.shows("Change address: " + s.ui.app().open_wallet->change_address));
+  EXPECT_TRUE(s.ui.shows("receive_address"));
+}
+
+TEST(WalletScreen, FiguresComeFromTheSyncSummary) {
+  Screen s;
+  wallet::SyncSummary& sync = s.ui.app().open_wallet->sync;
+  sync.confirmed = 1000;
+  sync.trusted_pending = 20;
+  sync.untrusted_pending = 3;
+  sync.immature = 400;
+  sync.total = 1423;
+  sync.tx_count = 7;
+  s.ui.frame();
+  EXPECT_TRUE(s.ui.shows("1423 sat"));
+  EXPECT_TRUE(s.ui.shows("7"));
+  EXPECT_TRUE(s.ui.shows("Confirmed: 1000"));
+  EXPECT_TRUE(s.ui.shows("Pending: 23"));
+}
+
+TEST(WalletScreen, CopyAddressPutsExactlyTheAddressOnTheClipboard) {
+  Screen s;
+  ImGui::SetClipboardText("something else");
+  s.ui.click("COPY ADDRESS");
+  EXPECT_STREQ(ImGui::GetClipboardText(), s.ui.app().open_wallet->receive_address.c_str());
+  EXPECT_EQ(s.ui.app().status, "Address copied");
+}
+
+TEST(WalletScreen, ReceiveClosesTheSupportDialogOnly) {
+  Screen s;
+  s.ui.app().support_open = true;
+  s.ui.app().send_open = true;
+  s.ui.frame();
+  s.ui.click("RECEIVE");
+  EXPECT_FALSE(s.ui.app().support_open);
+  EXPECT_TRUE(s.ui.app().send_open);
+  EXPECT_TRUE(s.ui.app().open_wallet);
+  EXPECT_EQ(s.ui.app().status, "Receive address is shown above");
+}
+
+TEST(WalletScreen, SendOpensTheDialogUnticked) {
+  Screen s;
+  s.ui.app().send_confirmed = true;
+  s.ui.click("SEND");
+  EXPECT_TRUE(s.ui.app().send_open);
+  EXPECT_FALSE(s.ui.app().send_confirmed);
+  EXPECT_TRUE(s.ui.shows("Send Bitcoin"));
+}
+
+TEST(WalletScreen, SendIsDisabledWhileOffline) {
+  UiHarness ui;
+  ui.app().language = Language::English;
+  ui.app().open_wallet.emplace(make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
+  ui.frame();
+  ASSERT_TRUE(ui.find("SEND"));
+  EXPECT_FALSE(ui.find("SEND")->enabled);
+  ui.click("SEND");
+  EXPECT_FALSE(ui.app().send_open);
+  EXPECT_TRUE(ui.find("COPY ADDRESS")->enabled);
+  EXPECT_TRUE(ui.find("SYNC")->enabled);
+  EXPECT_TRUE(ui.shows("BITCOIN SIGNET · Backend: OFFLINE"));
+}
+
+TEST(WalletScreen, SyncClosesTheWallet) {
+  Screen s;
+  s.ui.click("SYNC");
+  EXPECT_FALSE(s.ui.app().open_wallet);
+  EXPECT_EQ(s.ui.app().status, "Enter password to sync again");
+  s.ui.frame();
+  EXPECT_FALSE(s.ui.shows("COPY ADDRESS"));
+}
+
+TEST(WalletScreen, LabelsFollowTheLanguage) {
+  Screen s;
+  s.ui.app().language = Language::Russian;
+  s.ui.frame();
+  for (const char* text : {"БАЛАНС", "ТРАНЗАКЦИИ", "АДРЕС ПОЛУЧЕНИЯ", "КОПИРОВАТЬ АДРЕС", "ПОЛУЧИТЬ", "ОТПРАВИТЬ",
+                           "СИНХРОНИЗИРОВАТЬ", "Подтверждено: 0", "Ожидает: 0"}) {
+    EXPECT_TRUE(s.ui.shows(text)) << text;
+  }
+}
+
+// The backup window over a wallet that was just created.
+struct Backup {
+  Backup() {
+    ui.app().language = Language::English;
+    auto [sender, receiver] = platform::make_one_shot_channel<WalletJobResult>();
+    ui.app().busy = true;
+    ui.app().job_receiver.emplace(std::move(receiver));
+    sender.send(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet, PHRASE_24));
+    ui.frame();
+    ui.frame();
+  }
+  UiHarness ui;
+};
+
+TEST(BackupWindow, ShowsThePhraseUntilConfirmed) {
+  Backup b;
+  ASSERT_TRUE(b.ui.app().backup_open);
+  EXPECT_TRUE(b.ui.shows("IMPORTANT: wallet backup"));
+  EXPECT_TRUE(b.ui.shows(PHRASE_24));
+  ASSERT_TRUE(b.ui.find("I SAVED THE PHRASE"));
+  EXPECT_FALSE(b.ui.find("I SAVED THE PHRASE")->enabled);
+  b.ui.click("I SAVED THE PHRASE");
+  EXPECT_TRUE(b.ui.app().backup_open) << "cannot be dismissed without the tick";
+
+  b.ui.click("I wrote down the recovery phrase and understand it is required for recovery");
+  EXPECT_TRUE(b.ui.app().backup_confirmed);
+  EXPECT_TRUE(b.ui.find("I SAVED THE PHRASE")->enabled);
+  b.ui.click("I SAVED THE PHRASE");
+  EXPECT_FALSE(b.ui.app().backup_open);
+  EXPECT_FALSE(b.ui.app().backup_confirmed);
+  ASSERT_TRUE(b.ui.app().open_wallet);
+  EXPECT_FALSE(b.ui.app().open_wallet->new_phrase) << "the phrase is released";
+  b.ui.frame();
+  EXPECT_FALSE(b.ui.shows("IMPORTANT: wallet backup"));
+}
+
+TEST(BackupWindow, LanguageRelabelsButKeepsThePhrase) {
+  Backup b;
+  b.ui.app().language = Language::Russian;
+  b.ui.frame();
+  EXPECT_TRUE(b.ui.shows("ВАЖНО: резервная копия кошелька"));
+  EXPECT_TRUE(b.ui.shows("Я СОХРАНИЛ ФРАЗУ"));
+  EXPECT_TRUE(b.ui.shows(PHRASE_24));
+}
+
+TEST(BackupWindow, RouteButtonClosesTheWalletUnderIt) {
+  Backup b;
+  b.ui.click("TOR: ON");
+  EXPECT_FALSE(b.ui.app().open_wallet);
+  EXPECT_FALSE(b.ui.app().use_tor);
+  EXPECT_TRUE(b.ui.app().backup_open);
+  EXPECT_TRUE(b.ui.shows("IMPORTANT: wallet backup"));
+  EXPECT_FALSE(b.ui.shows(PHRASE_24));
+  b.ui.click("I wrote down the recovery phrase and understand it is required for recovery");
+  b.ui.click("I SAVED THE PHRASE");
+  EXPECT_FALSE(b.ui.app().backup_open);
+  EXPECT_FALSE(b.ui.app().backup_confirmed);
+  EXPECT_FALSE(b.ui.app().open_wallet);
+}
+
+TEST(BackupWindow, SyncButtonClosesTheWalletUnderIt) {
+  Backup b;
+  // The window floats at the centre and may cover the button: find a window
+  // height at which the button is free, as a user would by resizing.
+  auto covered = [&b] {
+    const WidgetRecord sync = *b.ui.find("SYNC");
+    const WidgetRecord window = *b.ui.find("IMPORTANT: wallet backup");
+    return sync.rect.x + sync.rect.width > window.rect.x && sync.rect.x < window.rect.x + window.rect.width &&
+           sync.rect.y + sync.rect.height > window.rect.y && sync.rect.y < window.rect.y + window.rect.height;
+  };
+  for (float height : {540.0f, 1600.0f, 2400.0f, 3200.0f}) {
+    b.ui.resize({960, height});
+    b.ui.frame();
+    if (!covered()) break;
+  }
+  ASSERT_FALSE(covered());
+  b.ui.click("SYNC");
+  EXPECT_FALSE(b.ui.app().open_wallet);
+  EXPECT_EQ(b.ui.app().status, "Enter password to sync again");
+  EXPECT_TRUE(b.ui.app().backup_open);
+  EXPECT_FALSE(b.ui.shows(PHRASE_24));
+}
+
+}  // namespace
+}  // namespace app
