@@ -10,6 +10,8 @@ namespace app {
 
 // Main box, when no wallet is open (start_screen.cpp).
 void draw_start_screen(WalletApp& app);
+// The start screen's two network buttons (create mode only).
+void draw_network_selector(WalletApp& app);
 
 // Main box, while a wallet is open (wallet_screen.cpp).
 void draw_wallet_screen(WalletApp& app);
