@@ -10,7 +10,8 @@
 # Flow: direct route, create a Signet wallet, acknowledge the backup window,
 # "Sync complete · ESPLORA · DIRECT", "COPY ADDRESS" gives the address that an
 # independent derivation from the shown phrase gives; chainsim funds it; SYNC,
-# password, OPEN & SYNC shows the balance and the transaction count.
+# password, OPEN & SYNC shows the balance and the transaction count; a payment
+# to a chainsim address is accepted by chainsim and the counters change.
 #
 # Usage: e2e_test.sh <talvo-wallet> <chainsim dir> <artifacts dir> [lsan suppressions]
 set -euo pipefail
@@ -152,6 +153,25 @@ wait_for "250000 sat"
 wait_for "1"
 shot "e2e-wallet-funded-en"
 
+# A payment to a chainsim address: chainsim checks it before accepting it.
+recipient=tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx
+click "SEND"
+type_into "send_recipient" "$recipient"
+type_into "send_amount" "0.001"
+click "I checked the address and amount and understand this transfer is irreversible"
+shot "e2e-send-en"
+click "SIGN & BROADCAST"
+status=$(wait_for_prefix "Transaction sent: " 60)
+txid=$(cut -c19-82 <<<"$status")
+fee=$(sed -n 's/.* · fee: \([0-9]*\) sat$/\1/p' <<<"$status")
+[ -n "$fee" ] || fail "status \"$status\""
+curl -fsS -X POST -H 'Content-Type: application/json' -d "{\"address\":\"$recipient\"}" "$control/history" \
+  | grep -q "$txid" || fail "chainsim does not hold $txid"
+wait_for "$(( 250000 - 100000 - fee )) sat"
+wait_for "2"
+shot "e2e-wallet-sent-en"
+echo "e2e: sent $txid, fee $fee sat"
+
 click "RU"
-shot "e2e-wallet-funded-ru"
+shot "e2e-wallet-sent-ru"
 echo "e2e: ok (screenshots in $shots)"
