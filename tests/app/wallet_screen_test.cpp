@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/wallet_job.h"
+#include "app/widget_dump.h"
 #include "app_test_support.h"
 
 namespace app {
@@ -198,6 +202,25 @@ TEST(BackupWindow, SyncButtonClosesTheWalletUnderIt) {
   EXPECT_EQ(b.ui.app().status, "Enter password to sync again");
   EXPECT_TRUE(b.ui.app().backup_open);
   EXPECT_FALSE(b.ui.shows(PHRASE_24));
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(WidgetDump, OneTabSeparatedLinePerWidget) {
+  testing::UiHarness ui;
+  ui.app().language = Language::English;
+  ui.frame();
+  const std::string dump = format_widget_registry();
+  const WidgetRecord support = *ui.find("SUPPORT");
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "button\t%.0f\t%.0f\t%.0f\t%.0f\t1\tSUPPORT\n", support.rect.x,
+                support.rect.y, support.rect.width, support.rect.height);
+  EXPECT_NE(dump.find(expected), std::string::npos) << dump;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')), widget_registry().size());
 }
 
 }  // namespace
