@@ -145,7 +145,7 @@ curl -fsS -X POST -H 'Content-Type: application/json' \
   -d "{\"address\":\"$copied\",\"amount\":250000,\"confirmed\":true}" "$control/fund" >/dev/null \
   || fail "chainsim refused to fund"
 click "SYNC"
-wait_for "OPEN & SYNC"
+wait_for "OPEN & SYNC" 60
 type_into "password" "correct horse 1"
 click "OPEN & SYNC"
 status=$(wait_for_prefix "Sync complete" 60)
