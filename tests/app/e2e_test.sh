@@ -57,10 +57,9 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 mkdir -p "$work/app" "$shots"
 cp "$binary" "$work/app/talvo-wallet"
-if [ -n "$lsan_supp" ] && [ -z "${LSAN_OPTIONS:-}" ]; then
-  export LSAN_OPTIONS="suppressions=$lsan_supp:print_suppressions=0"
-fi
-(cd "$work/app" && TALVO_WALLET_ENDPOINTS="$endpoints" TALVO_WALLET_CA_FILE="$ca_file" \
+source "$(dirname "$0")/gl_sanitizer_env.sh"
+gl_sanitizer_env "$binary" "$lsan_supp"
+(cd "$work/app" && LD_PRELOAD="$GL_PRELOAD" TALVO_WALLET_ENDPOINTS="$endpoints" TALVO_WALLET_CA_FILE="$ca_file" \
   TALVO_WALLET_WIDGET_DUMP="$work/widgets" exec ./talvo-wallet) >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 pids+=($app_pid)

@@ -38,21 +38,9 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 mkdir -p "$work/app" "$shots"
 cp "$binary" "$work/app/talvo-wallet"
-if [ -n "$lsan_supp" ] && [ -z "${LSAN_OPTIONS:-}" ]; then
-  export LSAN_OPTIONS="suppressions=$lsan_supp:print_suppressions=0"
-fi
-preload=""
-if ldd "$binary" | grep -q libasan; then
-  # Mesa unloads its software driver when the display closes, before the leak
-  # check runs; the driver's own small leaks then show with no module name and
-  # cannot be suppressed. Loading the driver up front keeps it mapped, so its
-  # frames carry its name and tests/lsan.supp applies.
-  for driver in /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so /usr/lib/*/dri/swrast_dri.so; do
-    if [ -f "$driver" ]; then preload=$driver; break; fi
-  done
-  [ -n "$preload" ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-fi
-(cd "$work/app" && TALVO_WALLET_TRACE_FIRST_FRAME=1 LD_PRELOAD="$preload" exec ./talvo-wallet) \
+source "$(dirname "$0")/gl_sanitizer_env.sh"
+gl_sanitizer_env "$binary" "$lsan_supp"
+(cd "$work/app" && TALVO_WALLET_TRACE_FIRST_FRAME=1 LD_PRELOAD="$GL_PRELOAD" exec ./talvo-wallet) \
   >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
