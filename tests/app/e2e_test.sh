@@ -32,10 +32,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Reports on standard error, so a failure inside $(...) is still seen.
 fail() {
-  echo "e2e: $*"
-  [ -f "$work/widgets" ] && { echo "--- last frame's widgets"; cat "$work/widgets"; }
-  [ -f "$work/stderr" ] && { echo "--- program stderr"; tail -n 40 "$work/stderr"; }
+  {
+    echo "e2e: $*"
+    [ -f "$work/widgets" ] && { echo "--- last frame's widgets"; cat "$work/widgets"; }
+    [ -f "$work/stderr" ] && { echo "--- program stderr"; tail -n 40 "$work/stderr"; }
+  } >&2
   exit 1
 }
 
