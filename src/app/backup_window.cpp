@@ -19,7 +19,7 @@ void draw_backup_window(WalletApp& app, std::string_view phrase) {
   ImGui::Dummy({pt(BACKUP_CONTENT_WIDTH), 0});
   label(tr(language, texts::BACKUP_INSTRUCTION), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT, BACKUP_CONTENT_WIDTH);
   vspace(12);
-  label(phrase, 17, COLOR_STATUS, BACKUP_CONTENT_WIDTH);
+  secret_label("backup_phrase", phrase, 17, COLOR_STATUS, BACKUP_CONTENT_WIDTH);
   vspace(12);
   check_box(tr(language, texts::BACKUP_CONFIRM), &app.backup_confirmed);
   if (plain_button(tr(language, texts::BACKUP_DONE), app.backup_confirmed)) {

@@ -7,6 +7,8 @@
 #include <imgui_stdlib.h>
 
 #include "app/fonts.h"
+#include "bitcoin/bytes.h"
+#include "bitcoin/hash.h"
 
 namespace app {
 namespace {
@@ -84,14 +86,28 @@ bool plain_button(const char* text, bool enabled, ImVec2 size) {
   return clicked && enabled;
 }
 
-void label(std::string_view text, float size, ImU32 colour, float wrap_width) {
+namespace {
+
+void draw_text(std::string_view text, float size, ImU32 colour, float wrap_width) {
   ScopedFont font(size);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   if (wrap_width > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(wrap_width));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   if (wrap_width > 0) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void label(std::string_view text, float size, ImU32 colour, float wrap_width) {
+  draw_text(text, size, colour, wrap_width);
   registry().push_back({WidgetKind::Label, std::string(text), last_item_rect(), true});
+}
+
+void secret_label(const char* name, std::string_view text, float size, ImU32 colour, float wrap_width) {
+  draw_text(text, size, colour, wrap_width);
+  const bitcoin::Hash256 digest = bitcoin::sha256(bitcoin::as_bytes(text));
+  registry().push_back({WidgetKind::Label, name, last_item_rect(), true, bitcoin::to_hex(digest)});
 }
 
 namespace {

@@ -24,6 +24,10 @@ struct WidgetRecord {
   std::string label;
   Rect rect;
   bool enabled = true;
+  // For a secret shown on screen: the SHA-256 of its text in hex, so tests can
+  // tell which secret is drawn while the registry (and any dump of it) never
+  // holds the text itself. Empty for every other widget.
+  std::string secret_digest = {};
 };
 
 // Starts a new frame's registry (update_frame calls it first).
@@ -64,6 +68,10 @@ bool plain_button(const char* text, bool enabled = true, ImVec2 size = {0, 0});
 // A line of text of `size` points in `colour`; wraps at `wrap_width` points
 // when that is positive.
 void label(std::string_view text, float size, ImU32 colour, float wrap_width = 0);
+
+// A label showing a secret (the recovery phrase). Drawn like label(); the
+// registry gets `name` and the digest of the text instead of the text.
+void secret_label(const char* name, std::string_view text, float size, ImU32 colour, float wrap_width = 0);
 
 // A single-line text field bound to `text`, `width` points wide (0: the
 // theme's width) and `height` points high (0: the theme's height). `id` names

@@ -21,6 +21,8 @@
 #include "app/wallet_app.h"
 #include "app/widgets.h"
 #include "bitcoin/bip39.h"
+#include "bitcoin/bytes.h"
+#include "bitcoin/hash.h"
 #include "wallet/lifecycle.h"
 
 namespace app::testing {
@@ -146,6 +148,22 @@ class UiHarness {
   }
 
   bool shows(std::string_view label) const { return find(label).has_value(); }
+
+  // Whether the last frame drew this secret (known to the registry only by
+  // its digest), and whether any record holds it as plain text.
+  bool shows_secret(std::string_view text) const {
+    const std::string digest = bitcoin::to_hex(bitcoin::sha256(bitcoin::as_bytes(text)));
+    for (const WidgetRecord& record : widget_registry()) {
+      if (record.secret_digest == digest) return true;
+    }
+    return false;
+  }
+  bool registry_holds_text(std::string_view text) const {
+    for (const WidgetRecord& record : widget_registry()) {
+      if (record.label.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
 
   // Moves the mouse onto the widget labelled `label`, presses and releases the
   // left button over three frames. Fails the test when there is no such widget.

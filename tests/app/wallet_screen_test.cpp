@@ -139,7 +139,10 @@ TEST(BackupWindow, ShowsThePhraseUntilConfirmed) {
   Backup b;
   ASSERT_TRUE(b.ui.app().backup_open);
   EXPECT_TRUE(b.ui.shows("IMPORTANT: wallet backup"));
-  EXPECT_TRUE(b.ui.shows(PHRASE_24));
+  EXPECT_TRUE(b.ui.shows_secret(PHRASE_24));
+  EXPECT_TRUE(b.ui.shows("backup_phrase"));
+  // The registry is what the widget dump writes to a file: no phrase in it.
+  EXPECT_FALSE(b.ui.registry_holds_text(std::string_view(PHRASE_24).substr(0, 20)));
   ASSERT_TRUE(b.ui.find("I SAVED THE PHRASE"));
   EXPECT_FALSE(b.ui.find("I SAVED THE PHRASE")->enabled);
   b.ui.click("I SAVED THE PHRASE");
@@ -163,7 +166,7 @@ TEST(BackupWindow, LanguageRelabelsButKeepsThePhrase) {
   b.ui.frame();
   EXPECT_TRUE(b.ui.shows("ВАЖНО: резервная копия кошелька"));
   EXPECT_TRUE(b.ui.shows("Я СОХРАНИЛ ФРАЗУ"));
-  EXPECT_TRUE(b.ui.shows(PHRASE_24));
+  EXPECT_TRUE(b.ui.shows_secret(PHRASE_24));
 }
 
 TEST(BackupWindow, RouteButtonClosesTheWalletUnderIt) {
@@ -173,7 +176,7 @@ TEST(BackupWindow, RouteButtonClosesTheWalletUnderIt) {
   EXPECT_FALSE(b.ui.app().use_tor);
   EXPECT_TRUE(b.ui.app().backup_open);
   EXPECT_TRUE(b.ui.shows("IMPORTANT: wallet backup"));
-  EXPECT_FALSE(b.ui.shows(PHRASE_24));
+  EXPECT_FALSE(b.ui.shows_secret(PHRASE_24));
   b.ui.click("I wrote down the recovery phrase and understand it is required for recovery");
   b.ui.click("I SAVED THE PHRASE");
   EXPECT_FALSE(b.ui.app().backup_open);
@@ -201,7 +204,7 @@ TEST(BackupWindow, SyncButtonClosesTheWalletUnderIt) {
   EXPECT_FALSE(b.ui.app().open_wallet);
   EXPECT_EQ(b.ui.app().status, "Enter password to sync again");
   EXPECT_TRUE(b.ui.app().backup_open);
-  EXPECT_FALSE(b.ui.shows(PHRASE_24));
+  EXPECT_FALSE(b.ui.shows_secret(PHRASE_24));
 }
 
 }  // namespace
