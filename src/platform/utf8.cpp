@@ -2,46 +2,50 @@
 // nothing above U+10FFFF.
 #include "platform/utf8.h"
 
-#include <cstddef>
-
 namespace platform {
-namespace {
 
-// Length of the valid sequence starting at bytes[i], or 0 when invalid.
-std::size_t valid_sequence_length(std::string_view bytes, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  unsigned char first = byte(i);
-  if (first < 0x80) return 1;
+Utf8Decoded decode_utf8_at(std::string_view text, std::size_t at) {
+  constexpr char32_t replacement = 0xFFFD;
+  if (at >= text.size()) return {replacement, 0, false};
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+  // The lead byte fixes the length and the range of the second byte; the
+  // narrowed ranges after E0, ED, F0 and F4 are what exclude overlong forms,
+  // surrogates and values above U+10FFFF.
   std::size_t length;
+  char32_t value;
   unsigned char low = 0x80, high = 0xBF;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {replacement, 1, false};
   }
-  if (i + length > bytes.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  // Bytes that can still continue a well-formed sequence make up the
+  // maximal invalid subpart when the sequence breaks off.
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k >= text.size()) return {replacement, k, false};
+    const unsigned char next = byte(k);
+    if (next < low || next > high) return {replacement, k, false};
+    value = value << 6 | (next & 0x3F);
+    low = 0x80, high = 0xBF;
   }
-  return length;
+  return {value, length, true};
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = valid_sequence_length(bytes, i);
-    if (length == 0) return false;
-    i += length;
+    Utf8Decoded d = decode_utf8_at(bytes, i);
+    if (!d.valid) return false;
+    i += d.length;
   }
   return true;
 }
@@ -50,13 +54,14 @@ std::string repair_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = valid_sequence_length(bytes, i);
-    if (length == 0) {
+    Utf8Decoded d = decode_utf8_at(bytes, i);
+    if (d.valid) {
+      out.append(bytes.substr(i, d.length));
+      i += d.length;
+    } else {
+      // One replacement per byte that is not part of a well-formed sequence.
       out += "\xEF\xBF\xBD";
       ++i;
-    } else {
-      out.append(bytes.substr(i, length));
-      i += length;
     }
   }
   return out;

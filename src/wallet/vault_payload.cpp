@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace wallet {
 namespace {
 
@@ -138,31 +140,6 @@ class PayloadReader {
     return value;
   }
 
-  // Length of a well-formed UTF-8 sequence starting at `at_`, or 0.
-  std::size_t utf8_length() const {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text_[at_ + i]); };
-    std::uint8_t lead = byte(0);
-    std::size_t length;
-    std::uint32_t value, minimum;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xe0) == 0xc0) {
-      length = 2, value = lead & 0x1f, minimum = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-      length = 3, value = lead & 0x0f, minimum = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-      length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-      return 0;
-    }
-    if (text_.size() - at_ < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-      if ((byte(i) & 0xc0) != 0x80) return 0;
-      value = value << 6 | (byte(i) & 0x3f);
-    }
-    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-    return length;
-  }
-
   // A string token, decoded; `at_` is on the opening quote.
   talvo::Result<platform::SecretBuffer> read_string() {
     if (!consume('"')) return error("expected a string");
@@ -208,10 +185,10 @@ class PayloadReader {
         }
         continue;
       }
-      std::size_t length = utf8_length();
-      if (length == 0) return error("invalid UTF-8");
-      (void)out.append(std::string_view(text_.data() + at_, length));
-      at_ += length;
+      platform::Utf8Decoded decoded = platform::decode_utf8_at(text_, at_);
+      if (!decoded.valid) return error("invalid UTF-8");
+      (void)out.append(text_.substr(at_, decoded.length));
+      at_ += decoded.length;
     }
   }
 
