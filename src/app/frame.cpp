@@ -2,6 +2,9 @@
 // header with its controls, the two overlays and the dialog windows.
 #include "app/frame.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string>
 #include <variant>
@@ -56,6 +59,15 @@ void begin_dialog(const WalletApp& app, const Text& title, const char* id, bool*
   const ImVec2 pos = ImGui::GetWindowPos();
   const ImVec2 size = ImGui::GetWindowSize();
   register_widget(WidgetKind::Window, tr(app.language, title), {pos.x, pos.y, size.x, size.y});
+  if (open != nullptr) {
+    // The title bar's close button, where Dear ImGui draws it, registered as
+    // "<id>_close" so tests can press it like a user.
+    const ImRect bar = ImGui::GetCurrentWindow()->TitleBarRect();
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const float font = ImGui::GetFontSize();
+    register_widget(WidgetKind::Button, std::string(id) + "_close",
+                    {bar.Max.x - 2 * padding.x - font, bar.Min.y, font + 2 * padding.x, font + 2 * padding.y});
+  }
 }
 
 void draw_dialogs(WalletApp& app) {

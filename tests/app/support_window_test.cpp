@@ -99,16 +99,12 @@ TEST(SupportWindow, DisplayModeCopiesStoredAddressAndChangeKeepsFile) {
 TEST(SupportWindow, CloseControlClearsTheFlag) {
   SupportUi ui;
   auto window = ui.find("Поддержать TALVO WALLET");
-  ASSERT_TRUE(window);
-  // The close control sits at the right end of the title bar.
-  ImGuiIO& io = ImGui::GetIO();
-  const float title_height = ImGui::GetFontSize() + 2 * ImGui::GetStyle().FramePadding.y;
-  io.MousePos = {window->rect.x + window->rect.width - title_height / 2, window->rect.y + title_height / 2};
-  ui.frame();
-  io.MouseDown[0] = true;
-  ui.frame();
-  io.MouseDown[0] = false;
-  ui.frame();
+  auto close = ui.find("support_close");
+  ASSERT_TRUE(window && close);
+  // Registered where the title bar draws it: at the window's top right corner.
+  EXPECT_NEAR(close->rect.x + close->rect.width, window->rect.x + window->rect.width, 1.0f);
+  EXPECT_NEAR(close->rect.y, window->rect.y, 1.0f);
+  ui.click("support_close");
   EXPECT_FALSE(ui.app().support_open);
 }
 
