@@ -19,19 +19,16 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF 
 cmake --build "$build" -j"$(nproc)" --target talvo-wallet >/dev/null
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
+source "$root/tests/app/private_xvfb.sh"
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_private_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_private_xvfb "$work"
 cp "$build/talvo-wallet" "$work/talvo-wallet"
 
 # The baseline program: window, context, one cleared frame, then wait.

@@ -16,6 +16,10 @@ struct Rect {
 
 inline constexpr float DESIGN_WIDTH = 1380;
 inline constexpr float DESIGN_HEIGHT = 752;
+// Window height in points (the default window's) from which vertical gaps keep
+// their full size; below it they shrink in proportion, so the start screen
+// still fits the smallest window.
+inline constexpr float FULL_GAPS_WINDOW_HEIGHT = 540;
 
 // Must match the frames drawn by scripts/make-background.py.
 inline constexpr Rect HEADER_BOX{580, 15, 614, 215};

@@ -10,6 +10,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "app/frame.h"
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
+#include "app/widgets.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -39,6 +41,11 @@ constexpr int WINDOW_MIN_HEIGHT = 460;
 constexpr const char* WINDOW_TITLE = "TALVO WALLET";
 // Frames drawn after each wake-up, so hover states and auto-sized windows settle.
 constexpr int FRAMES_PER_WAKE = 3;
+// Extra frames drawn in a row while the widgets still move or change (a dialog
+// switching its content, an auto-sized window growing and re-centring), so
+// the picture left on screen while idle is a settled one. Bounded, should a
+// layout never settle.
+constexpr int MAX_SETTLING_FRAMES = 30;
 
 std::string last_glfw_error = "unknown error";
 
@@ -110,6 +117,8 @@ int run() {
 
   bool first_frame = true;
   int frames_left = FRAMES_PER_WAKE;
+  std::size_t last_fingerprint = 0;
+  int settling_frames = 0;
   while (!glfwWindowShouldClose(window)) {
     if (frames_left > 0) {
       glfwPollEvents();
@@ -130,6 +139,14 @@ int run() {
     app::update_frame(*state);
     ImGui::Render();
     if (widget_dump != nullptr) app::write_widget_dump(widget_dump);
+    const std::size_t fingerprint = app::widget_registry_fingerprint();
+    if (fingerprint == last_fingerprint) {
+      settling_frames = 0;
+    } else if (settling_frames < MAX_SETTLING_FRAMES) {
+      ++settling_frames;
+      frames_left = std::max(frames_left, 1);
+    }
+    last_fingerprint = fingerprint;
 
     int width = 0;
     int height = 0;

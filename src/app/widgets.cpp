@@ -2,6 +2,7 @@
 #include "app/widgets.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -25,6 +26,21 @@ Rect to_rect(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x - min.x, max.
 void clear_widget_registry() { registry().clear(); }
 
 const std::vector<WidgetRecord>& widget_registry() { return registry(); }
+
+std::size_t widget_registry_fingerprint() {
+  std::size_t hash = 0;
+  const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
+  for (const WidgetRecord& record : registry()) {
+    mix(static_cast<std::size_t>(record.kind));
+    mix(std::hash<std::string>{}(record.label));
+    mix(std::hash<std::string>{}(record.secret_digest));
+    for (float value : {record.rect.x, record.rect.y, record.rect.width, record.rect.height}) {
+      mix(std::hash<float>{}(value));
+    }
+    mix(record.enabled ? 1 : 0);
+  }
+  return hash;
+}
 
 void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool enabled) {
   // Hidden ID suffixes ("##...") are not part of the visible label.
@@ -146,8 +162,14 @@ bool check_box(const char* text, bool* value) {
   return changed;
 }
 
+namespace {
+float vertical_gap_scale = 1.0f;
+}  // namespace
+
+void set_vertical_gap_scale(float scale) { vertical_gap_scale = scale; }
+
 void vspace(float points) {
-  const float height = pt(points) - ImGui::GetStyle().ItemSpacing.y;
+  const float height = pt(points) * vertical_gap_scale - ImGui::GetStyle().ItemSpacing.y;
   if (height > 0) ImGui::Dummy(ImVec2(0, height));
 }
 

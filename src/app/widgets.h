@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ void clear_widget_registry();
 
 // What the current (or last finished) frame drew, in drawing order.
 const std::vector<WidgetRecord>& widget_registry();
+
+// A hash of the registry (kinds, labels, rectangles, states): two frames with
+// the same fingerprint showed the same controls in the same places.
+std::size_t widget_registry_fingerprint();
 
 // Adds a record; for widgets drawn without the helpers below.
 void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool enabled = true);
@@ -86,8 +91,13 @@ void read_only_field(const char* id, std::string_view value, float width = 0, fl
 // A check box with white text bound to `value`. Returns true when toggled.
 bool check_box(const char* text, bool* value);
 
-// `points` of vertical space between the previous item and the next one.
+// `points` of vertical space between the previous item and the next one,
+// times the frame's gap scale.
 void vspace(float points);
+
+// Gaps drawn by vspace() shrink with this factor (1 by default); update_frame
+// sets it each frame so windows shorter than the design height still fit.
+void set_vertical_gap_scale(float scale);
 
 // Puts the next item on the same row, `points` after the previous one.
 void same_row(float points);

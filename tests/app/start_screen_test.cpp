@@ -116,5 +116,29 @@ TEST(StartScreen, ContentStaysInsideTheMainBox) {
   }
 }
 
+// Every control of both modes, in both languages, lies inside the smallest
+// window and the default one (at 820 x 460 the full gaps would push the restore
+// button below the window's edge).
+TEST(StartScreen, EveryControlFitsTheSmallestWindow) {
+  for (bool with_vault : {false, true}) {
+    for (Language language : {Language::Russian, Language::English}) {
+      for (ImVec2 size : {ImVec2{820, 460}, ImVec2{960, 540}}) {
+        UiHarness ui(size);
+        if (with_vault) create_vault_file();
+        ui.app().language = language;
+        ui.frame();
+        ui.frame();
+        ASSERT_GE(widget_registry().size(), 8u);
+        for (const WidgetRecord& widget : widget_registry()) {
+          EXPECT_GE(widget.rect.x, 0) << widget.label;
+          EXPECT_GE(widget.rect.y, 0) << widget.label;
+          EXPECT_LE(widget.rect.x + widget.rect.width, size.x) << widget.label << " at " << size.x;
+          EXPECT_LE(widget.rect.y + widget.rect.height, size.y) << widget.label << " at " << size.y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

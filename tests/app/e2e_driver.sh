@@ -1,0 +1,198 @@
+# Sourced by the end-to-end scripts: drives the real talvo-wallet window like a
+# user (xdotool clicks and types, xclip reads the clipboard, import takes
+# screenshots) on a private Xvfb server, against chainsim.
+#
+# Widgets are found by their visible label in the file the program writes
+# under TALVO_WALLET_WIDGET_DUMP (one line per widget of the last frame: kind,
+# x, y, w, h, enabled, label; dialog close buttons read "<dialog>_close").
+#
+# The caller sets `work` (a temporary folder it removes) and `shots` (where
+# screenshots go) before sourcing, and calls e2e_cleanup from its EXIT trap.
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$E2E_DIR/private_xvfb.sh"
+source "$E2E_DIR/gl_sanitizer_env.sh"
+
+e2e_pids=()
+app_pid=""
+window=""
+
+e2e_cleanup() {
+  local pid
+  for pid in "${e2e_pids[@]}" $app_pid; do kill "$pid" 2>/dev/null || true; done
+  stop_private_xvfb
+}
+
+# Reports on standard error, so a failure inside $(...) is still seen.
+fail() {
+  {
+    echo "e2e: $*"
+    [ -f "$work/widgets" ] && { echo "--- last frame's widgets"; cat "$work/widgets"; }
+    [ -f "$work/stderr" ] && { echo "--- program stderr"; tail -n 40 "$work/stderr"; }
+  } >&2
+  exit 1
+}
+
+# Starts chainsim (Signet, kept running) and sets: control (its control URL),
+# esplora_endpoint, electrum_endpoint, ca_file.
+start_chainsim() {
+  local chainsim_dir=$1
+  node "$chainsim_dir/server.js" --network signet --stay >"$work/chainsim.json" 2>"$work/chainsim.log" &
+  e2e_pids+=($!)
+  for _ in $(seq 200); do [ -s "$work/chainsim.json" ] && break; sleep 0.05; done
+  [ -s "$work/chainsim.json" ] || fail "chainsim did not start: $(cat "$work/chainsim.log")"
+  local ports
+  ports=$(node -e "
+    const p = JSON.parse(require('fs').readFileSync('$work/chainsim.json', 'utf8').split('\n')[0]);
+    console.log(p.control_port, p.esplora_port, p.electrum_port, p.ca_file);")
+  read -r control_port esplora_port electrum_port ca_file <<<"$ports"
+  control="http://127.0.0.1:$control_port"
+  esplora_endpoint="https://localhost:$esplora_port/api"
+  electrum_endpoint="ssl://localhost:$electrum_port"
+}
+
+# Connections chainsim's servers have accepted so far (TCP, all listeners).
+chainsim_connections() {
+  curl -fsS "$control/connections" |
+    node -e "let t = 0; for (const l of Object.values(JSON.parse(require('fs').readFileSync(0)))) t += l.tcp; console.log(t)"
+}
+
+# launch_wallet <binary> <app folder> <lsan suppressions> [NAME=value ...]
+# Starts a copy of the program in <app folder> (its data folder goes there)
+# with the given environment and waits for its window and first widget dump.
+launch_wallet() {
+  local binary=$1 app_dir=$2 lsan_supp=$3
+  shift 3
+  mkdir -p "$app_dir"
+  cp "$binary" "$app_dir/talvo-wallet"
+  gl_sanitizer_env "$binary" "$lsan_supp"
+  rm -f "$work/widgets"
+  (cd "$app_dir" && exec env LD_PRELOAD="$GL_PRELOAD" TALVO_WALLET_WIDGET_DUMP="$work/widgets" "$@" \
+    ./talvo-wallet) >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^TALVO WALLET$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && [ -s "$work/widgets" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "program exited early"
+    sleep 0.1
+  done
+  fail "no window"
+}
+
+# Closes the window as a window manager would (<close tool> sends
+# WM_DELETE_WINDOW) and expects exit status 0.
+close_wallet() {
+  local close_tool=$1 status=""
+  "$close_tool" "$window"
+  for _ in $(seq 300); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      set +e; wait "$app_pid"; status=$?; set -e
+      break
+    fi
+    sleep 0.05
+  done
+  [ -n "$status" ] || fail "window did not close"
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+# The widget line whose label is exactly $1 (first match), or nothing.
+widget() { awk -F'\t' -v want="$1" '$7 == want { print; exit }' "$work/widgets"; }
+# Waits until a widget labelled exactly $1 is drawn ($2 seconds, default 30).
+wait_for() {
+  local limit=$(( ${2:-30} * 10 ))
+  for _ in $(seq "$limit"); do
+    [ -n "$(widget "$1")" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "program exited while waiting for \"$1\""
+    sleep 0.1
+  done
+  fail "no widget \"$1\""
+}
+# Waits for a label starting with $1 and prints the whole label.
+wait_for_prefix() {
+  local limit=$(( ${2:-30} * 10 ))
+  for _ in $(seq "$limit"); do
+    local line
+    line=$(awk -F'\t' -v want="$1" 'index($7, want) == 1 { print $7; exit }' "$work/widgets")
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || fail "program exited while waiting for \"$1…\""
+    sleep 0.1
+  done
+  fail "no label starting with \"$1\""
+}
+click() {
+  wait_for "$1"
+  sleep 0.4  # a new window sizes itself over its first frames
+  local line x y
+  line=$(widget "$1")
+  [ "$(cut -f6 <<<"$line")" = 1 ] || fail "\"$1\" is disabled"
+  x=$(awk -F'\t' '{ printf "%d", $2 + $4 / 2 }' <<<"$line")
+  y=$(awk -F'\t' '{ printf "%d", $3 + $5 / 2 }' <<<"$line")
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  sleep 0.3
+}
+type_into() {
+  click "$1"
+  xdotool type --delay 15 "$2"
+  sleep 0.2
+}
+# Expects the widget labelled $1 to be drawn disabled.
+expect_disabled() {
+  wait_for "$1"
+  [ "$(cut -f6 <<<"$(widget "$1")")" = 0 ] || fail "\"$1\" is enabled"
+}
+
+window_size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
+resize_window() {
+  local width=$1 height=$2
+  xdotool windowsize "$window" "$width" "$height"
+  for _ in $(seq 50); do [ "$(window_size)" = "$width $height" ] && break; sleep 0.1; done
+  [ "$(window_size)" = "$width $height" ] || fail "resize to ${width}x$height did not happen"
+  xdotool mousemove --window "$window" 2 2  # an input event makes the next frames follow
+  sleep 0.5
+}
+
+# Every widget of the last frame inside the window, and no two buttons of the
+# same layer (the main screen, or one dialog over it) overlapping: at this size
+# nothing is cut off or drawn over another control.
+check_fits() {
+  local width height
+  read -r width height <<<"$(window_size)"
+  local problems
+  problems=$(awk -F'\t' -v W="$width" -v H="$height" '
+    $4 > 0 && ($2 < -0.5 || $3 < -0.5 || $2 + $4 > W + 0.5 || $3 + $5 > H + 0.5) {
+      printf "\"%s\" (%s) at %d,%d %dx%d leaves the %dx%d window\n", $7, $1, $2, $3, $4, $5, W, H }
+    $1 == "window" { layer++ }
+    $1 == "button" { n++; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5; l[n] = $7; g[n] = layer }
+    END {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+        if (g[i] == g[j] && x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+          printf "buttons \"%s\" and \"%s\" overlap\n", l[i], l[j] }' "$work/widgets")
+  [ -z "$problems" ] || fail "layout at ${width}x$height: $problems"
+}
+
+# The language button shows the other language's code: pressed only when
+# the wanted language ($1: en or ru) is not the current one.
+set_language() {
+  local code=${1^^}
+  [ -n "$(widget "$code")" ] && click "$code"
+  wait_for "$([ "$code" = EN ] && echo RU || echo EN)" 5
+}
+
+# Screenshot $1-<lang>.png in English and Russian at the window's size and
+# $1-<lang>-820x460.png at the smallest size, each after check_fits; ends in English.
+shots_of() {
+  local name=$1 lang
+  for lang in en ru; do
+    set_language "$lang"
+    sleep 0.4
+    check_fits
+    import -window "$window" "$shots/$name-$lang.png"
+    resize_window 820 460
+    check_fits
+    import -window "$window" "$shots/$name-$lang-820x460.png"
+    resize_window 960 540
+  done
+  set_language en
+}
