@@ -22,7 +22,4 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-# A failing test is run once more before it counts: the end-to-end test drives
-# a real window with synthetic input and has failed once on a clean machine
-# without a reproducible cause. Every retry is listed in the output.
-ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
+ctest --output-on-failure -j"$(nproc)" --timeout 600

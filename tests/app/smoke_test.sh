@@ -20,43 +20,16 @@ for tool in Xvfb xdotool xwininfo import convert; do
 done
 
 work=$(mktemp -d)
-app_pid=""
-source "$(dirname "$0")/private_xvfb.sh"
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  stop_private_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_driver.sh"
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+mkdir -p "$shots"
 
 start_private_xvfb "$work" || exit 1
-
-mkdir -p "$work/app" "$shots"
-cp "$binary" "$work/app/talvo-wallet"
-source "$(dirname "$0")/gl_sanitizer_env.sh"
-gl_sanitizer_env "$binary" "$lsan_supp"
-(cd "$work/app" && TALVO_WALLET_TRACE_FIRST_FRAME=1 LD_PRELOAD="$GL_PRELOAD" exec ./talvo-wallet) \
-  >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-
-fail() {
-  echo "smoke: $*"
-  echo "--- program stderr"; cat "$work/stderr"
-  exit 1
-}
-
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^TALVO WALLET$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && grep -q "first frame" "$work/stderr" && break
-  kill -0 "$app_pid" 2>/dev/null || fail "program exited early"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled TALVO WALLET"
+launch_wallet "$binary" "$work/app" "$lsan_supp" TALVO_WALLET_TRACE_FIRST_FRAME=1
+for _ in $(seq 100); do grep -q "first frame" "$work/stderr" && break; sleep 0.1; done
 grep -q "first frame" "$work/stderr" || fail "no frame drawn"
 
-geometry() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-[ "$(geometry)" = "960x540" ] || fail "window is $(geometry), expected 960x540"
+[ "$(window_size)" = "960 540" ] || fail "window is $(window_size), expected 960 540"
 
 # Pixel (x, y) of a screenshot as "r g b".
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
@@ -96,25 +69,10 @@ import -window "$window" "$shots/talvo-960x540.png"
 check_layout "$shots/talvo-960x540.png" 960 540
 
 # A different aspect ratio: the picture and the boxes stretch per axis.
-xdotool windowsize "$window" 1300 560
-for _ in $(seq 50); do [ "$(geometry)" = "1300x560" ] && break; sleep 0.1; done
-[ "$(geometry)" = "1300x560" ] || fail "resize to 1300x560 did not happen ($(geometry))"
-xdotool mousemove --window "$window" 5 5  # an input event makes sure frames follow the resize
-settle
+resize_window 1300 560
 import -window "$window" "$shots/talvo-1300x560.png"
 check_layout "$shots/talvo-1300x560.png" 1300 560
 
-"$close_window" "$window"
-status=""
-for _ in $(seq 200); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    set +e; wait "$app_pid"; status=$?; set -e
-    break
-  fi
-  sleep 0.05
-done
-[ -n "$status" ] || fail "window did not close"
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+close_wallet "$close_window"
 [ ! -e "$work/app/data" ] || fail "a data folder was written"
 echo "smoke: ok (screenshots in $shots)"
