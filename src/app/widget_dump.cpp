@@ -1,6 +1,8 @@
 // Writing the widget registry for end-to-end tests.
 #include "app/widget_dump.h"
 
+#include <imgui.h>
+
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -27,9 +29,14 @@ const char* kind_name(WidgetKind kind) {
 std::string format_widget_registry() {
   std::string out;
   char numbers[96];
+  // Where this frame saw the mouse: a script moves the pointer and waits for
+  // the widget to report it before pressing, as a person waits for a hover.
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
   for (const WidgetRecord& record : widget_registry()) {
-    std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t", record.rect.x, record.rect.y,
-                  record.rect.width, record.rect.height, record.enabled ? 1 : 0);
+    const Rect& r = record.rect;
+    const bool pointer = mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
+    std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width,
+                  r.height, record.enabled ? 1 : 0, pointer ? 1 : 0, record.editing ? 1 : 0);
     std::string label = record.label;
     for (char& c : label) {
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';

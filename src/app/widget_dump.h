@@ -5,7 +5,7 @@
 // Only the program's test hook uses it: with TALVO_WALLET_WIDGET_DUMP naming a
 // file, the program rewrites that file after every frame whose registry
 // changed. Never set in normal use; labels of secret fields are ids, never
-// their contents.
+// their contents, and the recovery phrase appears only as "backup_phrase".
 #pragma once
 
 #include <filesystem>
@@ -16,8 +16,11 @@ namespace app {
 inline constexpr const char* WIDGET_DUMP_VARIABLE = "TALVO_WALLET_WIDGET_DUMP";
 
 // One line per widget of the last frame, in drawing order:
-//   kind <TAB> x <TAB> y <TAB> width <TAB> height <TAB> enabled (1/0) <TAB> label
-// with window coordinates in pixels. Line breaks inside labels become spaces.
+//   kind <TAB> x <TAB> y <TAB> width <TAB> height <TAB> enabled <TAB> pointer
+//   <TAB> editing <TAB> label
+// with window coordinates in pixels; enabled, pointer (the mouse was over it
+// this frame) and editing (a text field with the keyboard) are 1 or 0. Line
+// breaks inside labels become spaces.
 std::string format_widget_registry();
 
 // Writes format_widget_registry() to `file` through a temporary file and a

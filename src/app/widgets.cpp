@@ -38,6 +38,7 @@ std::size_t widget_registry_fingerprint() {
       mix(std::hash<float>{}(value));
     }
     mix(record.enabled ? 1 : 0);
+    mix(record.editing ? 1 : 0);
   }
   return hash;
 }
@@ -46,6 +47,7 @@ void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool en
   // Hidden ID suffixes ("##...") are not part of the visible label.
   label = label.substr(0, label.find("##"));
   registry().push_back({kind, std::string(label), rect, enabled});
+  if (kind == WidgetKind::TextField) registry().back().editing = ImGui::IsItemActive();
 }
 
 Rect last_item_rect() { return to_rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
@@ -145,7 +147,7 @@ bool text_field(const char* id, std::string* text, float width, float height, Im
   const bool edited = ImGui::InputText(hidden_id.c_str(), text, flags);
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
-  registry().push_back({WidgetKind::TextField, id, last_item_rect(), true});
+  register_widget(WidgetKind::TextField, id, last_item_rect());
   return edited;
 }
 

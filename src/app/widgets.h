@@ -29,6 +29,8 @@ struct WidgetRecord {
   // tell which secret is drawn while the registry (and any dump of it) never
   // holds the text itself. Empty for every other widget.
   std::string secret_digest = {};
+  // A text field that has the keyboard (being edited) this frame.
+  bool editing = false;
 };
 
 // Starts a new frame's registry (update_frame calls it first).
@@ -41,7 +43,8 @@ const std::vector<WidgetRecord>& widget_registry();
 // the same fingerprint showed the same controls in the same places.
 std::size_t widget_registry_fingerprint();
 
-// Adds a record; for widgets drawn without the helpers below.
+// Adds a record; for widgets drawn without the helpers below. A text field
+// is registered right after its item, so it can note whether it is editing.
 void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool enabled = true);
 
 // The rectangle of the item Dear ImGui drew last.

@@ -4,7 +4,9 @@
 #
 # Widgets are found by their visible label in the file the program writes
 # under TALVO_WALLET_WIDGET_DUMP (one line per widget of the last frame: kind,
-# x, y, w, h, enabled, label; dialog close buttons read "<dialog>_close").
+# x, y, w, h, enabled, pointer (the program saw the mouse over it), editing
+# (a text field with the keyboard), label; dialog close buttons read
+# "<dialog>_close").
 #
 # The caller sets `work` (a temporary folder it removes) and `shots` (where
 # screenshots go) before sourcing, and calls e2e_cleanup from its EXIT trap.
@@ -98,7 +100,9 @@ close_wallet() {
 }
 
 # The widget line whose label is exactly $1 (first match), or nothing.
-widget() { awk -F'\t' -v want="$1" '$7 == want { print; exit }' "$work/widgets"; }
+widget() { awk -F'\t' -v want="$1" '$9 == want { print; exit }' "$work/widgets"; }
+# Column $2 (6 enabled, 7 pointer, 8 editing) of the widget labelled $1.
+widget_flag() { awk -F'\t' -v want="$1" -v column="$2" '$9 == want { print $column; exit }' "$work/widgets"; }
 # Waits until a widget labelled exactly $1 is drawn ($2 seconds, default 30).
 wait_for() {
   local limit=$(( ${2:-30} * 10 ))
@@ -114,33 +118,46 @@ wait_for_prefix() {
   local limit=$(( ${2:-30} * 10 ))
   for _ in $(seq "$limit"); do
     local line
-    line=$(awk -F'\t' -v want="$1" 'index($7, want) == 1 { print $7; exit }' "$work/widgets")
+    line=$(awk -F'\t' -v want="$1" 'index($9, want) == 1 { print $9; exit }' "$work/widgets")
     [ -n "$line" ] && { echo "$line"; return 0; }
     kill -0 "$app_pid" 2>/dev/null || fail "program exited while waiting for \"$1…\""
     sleep 0.1
   done
   fail "no label starting with \"$1\""
 }
+# Points at the widget labelled $1, waits until the program has seen the
+# pointer over it (re-aiming should it move), then presses and releases.
 click() {
   wait_for "$1"
-  sleep 0.4  # a new window sizes itself over its first frames
   local line x y
-  line=$(widget "$1")
-  [ "$(cut -f6 <<<"$line")" = 1 ] || fail "\"$1\" is disabled"
-  x=$(awk -F'\t' '{ printf "%d", $2 + $4 / 2 }' <<<"$line")
-  y=$(awk -F'\t' '{ printf "%d", $3 + $5 / 2 }' <<<"$line")
-  xdotool mousemove --window "$window" "$x" "$y" click 1
+  for _ in $(seq 100); do
+    line=$(widget "$1")
+    [ -n "$line" ] || fail "\"$1\" disappeared"
+    x=$(awk -F'\t' '{ printf "%d", $2 + $4 / 2 }' <<<"$line")
+    y=$(awk -F'\t' '{ printf "%d", $3 + $5 / 2 }' <<<"$line")
+    xdotool mousemove --window "$window" "$x" "$y"
+    sleep 0.1
+    [ "$(widget_flag "$1" 7)" = 1 ] && break
+  done
+  [ "$(widget_flag "$1" 7)" = 1 ] || fail "the pointer never rested on \"$1\""
+  [ "$(widget_flag "$1" 6)" = 1 ] || fail "\"$1\" is disabled"
+  xdotool mousedown 1
+  sleep 0.05
+  xdotool mouseup 1
   sleep 0.3
 }
+# Clicks the text field $1, waits until it has the keyboard, types $2.
 type_into() {
   click "$1"
+  for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
+  [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
   xdotool type --delay 15 "$2"
   sleep 0.2
 }
 # Expects the widget labelled $1 to be drawn disabled.
 expect_disabled() {
   wait_for "$1"
-  [ "$(cut -f6 <<<"$(widget "$1")")" = 0 ] || fail "\"$1\" is enabled"
+  [ "$(widget_flag "$1" 6)" = 0 ] || fail "\"$1\" is enabled"
 }
 
 window_size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
@@ -162,9 +179,9 @@ check_fits() {
   local problems
   problems=$(awk -F'\t' -v W="$width" -v H="$height" '
     $4 > 0 && ($2 < -0.5 || $3 < -0.5 || $2 + $4 > W + 0.5 || $3 + $5 > H + 0.5) {
-      printf "\"%s\" (%s) at %d,%d %dx%d leaves the %dx%d window\n", $7, $1, $2, $3, $4, $5, W, H }
+      printf "\"%s\" (%s) at %d,%d %dx%d leaves the %dx%d window\n", $9, $1, $2, $3, $4, $5, W, H }
     $1 == "window" { layer++ }
-    $1 == "button" { n++; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5; l[n] = $7; g[n] = layer }
+    $1 == "button" { n++; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5; l[n] = $9; g[n] = layer }
     END {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
         if (g[i] == g[j] && x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])

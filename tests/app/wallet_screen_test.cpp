@@ -217,11 +217,19 @@ TEST(WidgetDump, OneTabSeparatedLinePerWidget) {
   testing::UiHarness ui;
   ui.app().language = Language::English;
   ui.frame();
-  const std::string dump = format_widget_registry();
   const WidgetRecord support = *ui.find("SUPPORT");
+  ui.click("password");
+  const WidgetRecord password = *ui.find("password");
+  ImGui::GetIO().MousePos = {password.rect.x + 4, password.rect.y + 4};
+  ui.frame();
+  const std::string dump = format_widget_registry();
   char expected[160];
-  std::snprintf(expected, sizeof expected, "button\t%.0f\t%.0f\t%.0f\t%.0f\t1\tSUPPORT\n", support.rect.x,
+  // The pointer rests on the password field, which has the keyboard.
+  std::snprintf(expected, sizeof expected, "button\t%.0f\t%.0f\t%.0f\t%.0f\t1\t0\t0\tSUPPORT\n", support.rect.x,
                 support.rect.y, support.rect.width, support.rect.height);
+  EXPECT_NE(dump.find(expected), std::string::npos) << dump;
+  std::snprintf(expected, sizeof expected, "field\t%.0f\t%.0f\t%.0f\t%.0f\t1\t1\t1\tpassword\n", password.rect.x,
+                password.rect.y, password.rect.width, password.rect.height);
   EXPECT_NE(dump.find(expected), std::string::npos) << dump;
   EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')), widget_registry().size());
 }
