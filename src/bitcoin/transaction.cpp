@@ -162,7 +162,7 @@ talvo::Result<Hash256> txid_from_hex(std::string_view hex) {
   auto bytes = from_hex(hex);
   if (!bytes || bytes->size() != 32)
     return talvo::fail("transaction id must be 64 hexadecimal digits");
-  Hash256 out;
+  Hash256 out{};
   std::reverse_copy(bytes->begin(), bytes->end(), out.begin());
   return out;
 }
