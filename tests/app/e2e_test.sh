@@ -10,7 +10,8 @@
 # reader finds in the vault; chainsim funds it; SYNC, password, OPEN & SYNC
 # shows the balance and the transaction count; a payment to a chainsim address
 # is checked and accepted by chainsim and the counters change; the window
-# closes with status 0. Every screen is checked for fit and screenshotted in
+# closes with status 0; the phrase typed over two lines into the restore
+# dialog of a second copy gives the same wallet, history and balance. Every screen is checked for fit and screenshotted in
 # both languages at 960x540 and 820x460.
 #
 # Usage: e2e_test.sh <talvo-wallet> <talvo_x11_close_window> <chainsim dir> <artifacts dir> [lsan suppressions]
@@ -125,5 +126,28 @@ wait_for "2"
 shots_of wallet-sent
 echo "e2e: sent $txid, fee $fee sat"
 
+close_wallet "$close_tool"
+
+# The same wallet restored in a second folder from the vault's phrase, typed
+# over two lines into the masked field: the same history and balance.
+launch_wallet "$binary" "$work/restored" "$lsan_supp" \
+  TALVO_WALLET_ENDPOINTS="$esplora_endpoint,$electrum_endpoint" TALVO_WALLET_CA_FILE="$ca_file"
+set_language en
+click "TOR: ON"
+click "SIGNET TEST"
+click "RESTORE FROM RECOVERY PHRASE"
+read -r -a words <<<"$phrase"
+type_into "restore_phrase" "${words[*]:0:12}"
+xdotool key Return
+xdotool type --delay 15 "${words[*]:12}"
+type_into "restore_password" "another horse 2"
+type_into "restore_confirm" "another horse 2"
+click "RESTORE & SYNC"
+status=$(wait_for_prefix "Sync complete" 60)
+[ "$status" = "Sync complete · ESPLORA · DIRECT" ] || fail "status \"$status\" after restore"
+wait_for "$(( 250000 - 100000 - fee )) sat"
+wait_for "2"
+[ -z "$(widget "IMPORTANT: wallet backup")" ] || fail "a restored wallet showed the backup window"
+[ -f "$work/restored/data/talvo.wallet" ] || fail "no vault written by the restore"
 close_wallet "$close_tool"
 echo "e2e: ok (screenshots in $shots)"
