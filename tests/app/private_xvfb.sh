@@ -2,25 +2,38 @@
 #
 # start_private_xvfb <work dir>
 #   Starts Xvfb (1600x1000, 24 bits, no TCP) on a display number it picks
-#   itself, waits until it reports that number, exports DISPLAY and sets
-#   XVFB_PID. Returns 1 with Xvfb's log on standard error when it does not come up.
+#   itself, waits until a client can query it, exports DISPLAY and sets
+#   XVFB_PID. A server that reports its display but then refuses clients is
+#   stopped and another started (at most 3 tries); returns 1 with each
+#   server's log on standard error when none comes up.
 # stop_private_xvfb
-#   Stops the server started above, if any.
+#   Stops the server started above, if any, and waits for it to end, so a
+#   server started next cannot lose its socket to this one's clean-up.
 start_private_xvfb() {
-  local work=$1
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  XVFB_PID=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-    return 1
-  fi
-  export DISPLAY=":$(head -n1 "$work/display")"
+  local work=$1 attempt
+  for attempt in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    if [ -s "$work/display" ]; then
+      export DISPLAY=":$(head -n1 "$work/display")"
+      for _ in $(seq 50); do
+        xwininfo -root >/dev/null 2>&1 && return 0
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
+    echo "Xvfb (try $attempt) did not accept clients: $(cat "$work/xvfb.log")" >&2
+    stop_private_xvfb
+  done
+  return 1
 }
 
 stop_private_xvfb() {
   if [ -n "${XVFB_PID:-}" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
   fi
 }
