@@ -1,18 +1,21 @@
 // Helpers shared by the tests of the wallet job and the screens: services that
-// never reach the network, waiting for a job's message frame by frame, and a
-// vault written ahead of a test.
+// never reach the network, waiting for a job's message frame by frame, a vault
+// written ahead of a test, and the backends pointed at chainsim.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/app_paths.h"
 #include "app/wallet_services.h"
+#include "chainsim_process.h"
 #include "ui_harness.h"
 #include "wallet/vault.h"
 
@@ -62,6 +65,31 @@ inline void wait_until_idle(UiHarness& ui, std::chrono::seconds limit = std::chr
     ui.frame();
   }
 }
+
+// Writes the Signet vault of TEST_PHRASE under `password` where the program
+// looks for it. Call through ASSERT_NO_FATAL_FAILURE.
+inline void write_test_vault(std::string_view password = "password1") {
+  auto mnemonic = bitcoin::parse_mnemonic(TEST_PHRASE);
+  ASSERT_TRUE(mnemonic);
+  ASSERT_TRUE(
+      wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), password, bitcoin::NetworkKind::Signet));
+}
+
+// Points the program's backends at `chainsim` for as long as it lives.
+class ChainsimEnvironment {
+ public:
+  explicit ChainsimEnvironment(const talvo::test::ChainsimProcess& chainsim) {
+    const std::string endpoints = chainsim.esplora_url() + "," + chainsim.electrum_url();
+    setenv("TALVO_WALLET_ENDPOINTS", endpoints.c_str(), 1);
+    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
+  }
+  ~ChainsimEnvironment() {
+    unsetenv("TALVO_WALLET_ENDPOINTS");
+    unsetenv("TALVO_WALLET_CA_FILE");
+  }
+  ChainsimEnvironment(const ChainsimEnvironment&) = delete;
+  ChainsimEnvironment& operator=(const ChainsimEnvironment&) = delete;
+};
 
 // Types `password` into the start screen's fields as the start screen would
 // hold them.

@@ -2,14 +2,12 @@
 // is refused while a payment is under way, and a real payment to chainsim.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "app/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
 #include "wallet/amounts.h"
-#include "wallet/vault.h"
 
 namespace app {
 namespace {
@@ -117,15 +115,9 @@ TEST(SendDialog, WithTheWalletClosedBySyncOnlyTheParseErrorsShow) {
 class FundedWallet : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string endpoints = chainsim.esplora_url() + "," + chainsim.electrum_url();
-    setenv("TALVO_WALLET_ENDPOINTS", endpoints.c_str(), 1);
-    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
     ui.app().language = Language::English;
     ui.app().use_tor = false;
-    auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
-    ASSERT_TRUE(mnemonic);
-    ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
-                                     bitcoin::NetworkKind::Signet));
+    ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
     chainsim.fund(make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address, 150'000);
     testing::set_passwords(ui.app(), "password1", "");
     start_wallet_job(ui.app());
@@ -139,12 +131,8 @@ class FundedWallet : public ::testing::Test {
     ui.app().send_confirmed = true;
     for (int i = 0; i < 3; ++i) ui.frame();
   }
-  void TearDown() override {
-    unsetenv("TALVO_WALLET_ENDPOINTS");
-    unsetenv("TALVO_WALLET_CA_FILE");
-  }
-
   talvo::test::ChainsimProcess chainsim;
+  testing::ChainsimEnvironment environment{chainsim};
   UiHarness ui{WIDE};
 };
 

@@ -3,7 +3,6 @@
 // a real synchronisation against chainsim.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -11,7 +10,6 @@
 #include "app/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
-#include "wallet/vault.h"
 
 namespace app {
 namespace {
@@ -138,10 +136,7 @@ TEST(WalletJob, CreateThenOpenCarriesThePhraseOnlyTheFirstTime) {
 
 TEST(WalletJob, WrongPasswordLeavesNoWalletAndEmptyFields) {
   JobHarness h;
-  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
-  ASSERT_TRUE(mnemonic);
-  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
-                                   bitcoin::NetworkKind::Signet));
+  ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
   h.ui.app().open_wallet.emplace(testing::make_open_wallet("ESPLORA · DIRECT"));
   set_passwords(h.ui.app(), "password2", "different");
   start_wallet_job(h.ui.app());
@@ -155,10 +150,7 @@ TEST(WalletJob, WrongPasswordLeavesNoWalletAndEmptyFields) {
 
 TEST(WalletJob, OpenedVaultTakesItsOwnNetwork) {
   JobHarness h;
-  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
-  ASSERT_TRUE(mnemonic);
-  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
-                                   bitcoin::NetworkKind::Signet));
+  ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
   h.ui.app().network = bitcoin::NetworkKind::Bitcoin;
   set_passwords(h.ui.app(), "password1", "");
   start_wallet_job(h.ui.app());
@@ -206,30 +198,13 @@ TEST(WalletJob, BackendLabels) {
   EXPECT_EQ(backend_label(wallet::BackendKind::Esplora, false), "ESPLORA · DIRECT");
 }
 
-// Points the network code at a chainsim instance for the test's lifetime.
-class ChainsimEnvironment {
- public:
-  explicit ChainsimEnvironment(const talvo::test::ChainsimProcess& chainsim) {
-    const std::string endpoints = chainsim.esplora_url() + "," + chainsim.electrum_url();
-    setenv("TALVO_WALLET_ENDPOINTS", endpoints.c_str(), 1);
-    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
-  }
-  ~ChainsimEnvironment() {
-    unsetenv("TALVO_WALLET_ENDPOINTS");
-    unsetenv("TALVO_WALLET_CA_FILE");
-  }
-};
-
 TEST(WalletJob, DirectRouteAgainstChainsim) {
   talvo::test::ChainsimProcess chainsim;
-  ChainsimEnvironment environment(chainsim);
+  testing::ChainsimEnvironment environment(chainsim);
   UiHarness ui;
   ui.app().language = Language::English;
   ui.app().use_tor = false;
-  auto mnemonic = bitcoin::parse_mnemonic(testing::TEST_PHRASE);
-  ASSERT_TRUE(mnemonic);
-  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), "password1",
-                                   bitcoin::NetworkKind::Signet));
+  ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
   chainsim.fund(signet_receive_address(), 150'000);
   chainsim.fund(signet_receive_address(), 20'000, /*confirmed=*/false);
 
