@@ -198,7 +198,6 @@ void update_frame(WalletApp& app) {
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};
-  set_vertical_gap_scale(std::clamp(window.height / pt(FULL_GAPS_WINDOW_HEIGHT), 0.5f, 1.0f));
 
   draw_background(app, window);
 

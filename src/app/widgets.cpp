@@ -164,14 +164,11 @@ bool check_box(const char* text, bool* value) {
   return changed;
 }
 
-namespace {
-float vertical_gap_scale = 1.0f;
-}  // namespace
-
-void set_vertical_gap_scale(float scale) { vertical_gap_scale = scale; }
-
 void vspace(float points) {
-  const float height = pt(points) * vertical_gap_scale - ImGui::GetStyle().ItemSpacing.y;
+  // Gaps shrink with the window below the height they were laid out for.
+  const float window_height = ImGui::GetMainViewport()->Size.y;
+  const float scale = std::clamp(window_height / pt(FULL_GAPS_WINDOW_HEIGHT), 0.5f, 1.0f);
+  const float height = pt(points) * scale - ImGui::GetStyle().ItemSpacing.y;
   if (height > 0) ImGui::Dummy(ImVec2(0, height));
 }
 

@@ -94,13 +94,10 @@ void read_only_field(const char* id, std::string_view value, float width = 0, fl
 // A check box with white text bound to `value`. Returns true when toggled.
 bool check_box(const char* text, bool* value);
 
-// `points` of vertical space between the previous item and the next one,
-// times the frame's gap scale.
+// `points` of vertical space between the previous item and the next one; in
+// windows shorter than FULL_GAPS_WINDOW_HEIGHT the gap shrinks in proportion
+// (at most to half), so short windows still fit their screens.
 void vspace(float points);
-
-// Gaps drawn by vspace() shrink with this factor (1 by default); update_frame
-// sets it each frame so windows shorter than the design height still fit.
-void set_vertical_gap_scale(float scale);
 
 // Puts the next item on the same row, `points` after the previous one.
 void same_row(float points);
