@@ -8,10 +8,10 @@
 #include "app/fonts.h"
 #include "app/screens.h"
 #include "app/secret_field.h"
-#include "app/text_utf8.h"
 #include "app/theme.h"
 #include "app/wallet_job.h"
 #include "app/widgets.h"
+#include "platform/utf8.h"
 #include "wallet/lifecycle.h"
 #include "wallet/vault.h"
 
@@ -29,7 +29,7 @@ void restore_wallet(WalletApp& app) {
     app.status = tr(language, texts::STATUS_WALLET_EXISTS);
     return;
   }
-  if (count_characters(app.restore_password.view()) < MIN_PASSWORD_CHARACTERS) {
+  if (platform::count_code_points(app.restore_password.view()) < MIN_PASSWORD_CHARACTERS) {
     app.status = tr(language, texts::STATUS_PASSWORD_TOO_SHORT);
     return;
   }

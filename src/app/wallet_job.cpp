@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "app/app_paths.h"
-#include "app/text_utf8.h"
 #include "app/texts.h"
+#include "platform/utf8.h"
 #include "wallet/lifecycle.h"
 #include "wallet/vault.h"
 
@@ -98,7 +98,7 @@ void run_wallet_job(WalletJobRequest request, WalletJobSender sender, const Wall
 
 void start_wallet_job(WalletApp& app) {
   if (app.busy || app.send_job) return;
-  if (count_characters(app.password.view()) < MIN_PASSWORD_CHARACTERS) {
+  if (platform::count_code_points(app.password.view()) < MIN_PASSWORD_CHARACTERS) {
     app.status = tr(app.language, texts::STATUS_PASSWORD_TOO_SHORT);
     return;
   }

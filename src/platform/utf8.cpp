@@ -50,6 +50,15 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t count_code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    Utf8Decoded d = decode_utf8_at(text, i);
+    i += d.valid ? d.length : 1;
+  }
+  return count;
+}
+
 std::string repair_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -24,6 +24,10 @@ struct Utf8Decoded {
 Utf8Decoded decode_utf8_at(std::string_view text, std::size_t at);
 
 bool is_valid_utf8(std::string_view bytes);
+// Number of code points in `text` (password rules count characters, not
+// bytes); each byte of an ill-formed sequence counts as one, as repair_utf8
+// would show it.
+std::size_t count_code_points(std::string_view text);
 // Replaces every byte that does not belong to a well-formed sequence by U+FFFD.
 std::string repair_utf8(std::string_view bytes);
 

@@ -63,6 +63,15 @@ TEST(Utf8, DecodesOneCodePoint) {
   }
 }
 
+TEST(Utf8, CountsCodePointsNotBytes) {
+  EXPECT_EQ(count_code_points(""), 0u);
+  EXPECT_EQ(count_code_points("passwor"), 7u);
+  EXPECT_EQ(count_code_points("парольчк"), 8u);  // 16 bytes
+  EXPECT_EQ(count_code_points("a→…·"), 4u);
+  EXPECT_EQ(count_code_points("\xf0\x9f\x94\x91"), 1u);  // one 4-byte character
+  EXPECT_EQ(count_code_points("a\xe2\x82"), 3u);         // a truncated sequence: one per byte
+}
+
 TEST(Utf8, RepairReplacesEachBadByte) {
   EXPECT_EQ(repair_utf8("\xe2\x82z"), "\xef\xbf\xbd\xef\xbf\xbdz");
   EXPECT_EQ(repair_utf8("\xed\xa0\x80!"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!");
