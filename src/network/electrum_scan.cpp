@@ -217,9 +217,10 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
     }
     case Asked::Kind::LocalBlock: {
-      if (!answer.is_object() || !answer.value("count", json()).is_number_unsigned())
-        return undecodable();
-      const auto count = answer["count"].get<std::uint64_t>();
+      if (!answer.is_object()) return undecodable();
+      const auto count_field = answer.find("count");
+      if (count_field == answer.end() || !count_field->is_number_unsigned()) return undecodable();
+      const auto count = count_field->get<std::uint64_t>();
       if (count == 0) return {};
       const auto header = parse_header_hex(answer.value("hex", json()));
       if (count != 1 || !header) return undecodable();

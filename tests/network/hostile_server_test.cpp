@@ -124,7 +124,7 @@ TEST_F(HostileServer, MistypedFieldsAreRefusedAsMalformed) {
   for (const auto& c : cases) {
     sim().clear_faults();
     sim().add_fault({{"server", name_of(c.kind)}, {"match", c.match}, {"action", "retype"},
-                     {"field", c.field}, {"value", c.value}});
+                     {"field", c.field}, {"value", c.value}, {"count", -1}});
     auto wallet = test_wallet();
     auto summary = attempt(c.kind, wallet, options());
     ASSERT_FALSE(summary) << c.field;
