@@ -1,6 +1,8 @@
 // Attempts and broadcasts of both backend kinds; see backends.h.
 #include "network/backends.h"
 
+#include <chrono>
+
 #include "network/electrum_client.h"
 #include "network/electrum_scan.h"
 #include "network/endpoint.h"
