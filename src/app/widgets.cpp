@@ -65,7 +65,6 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
 
   ImGui::BeginDisabled(!style.enabled);
   const bool clicked = ImGui::InvisibleButton(text, button_size);
-  const bool hovered = ImGui::IsItemHovered();
   ImGui::EndDisabled();
 
   const ImVec2 min = ImGui::GetItemRectMin();
@@ -79,8 +78,8 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
   };
   const float radius = pt(6);
   draw->AddRectFilled(min, max, faded(style.fill), radius);
-  // A hovered button shows a white outline; the fill stays the caller's.
-  draw->AddRect(min, max, faded(hovered && style.enabled ? COLOR_WHITE : style.outline), radius, 0, pt(1));
+  // The outline keeps its colour when hovered.
+  draw->AddRect(min, max, faded(style.outline), radius, 0, pt(1));
   const ImVec2 text_pos{min.x + (max.x - min.x - text_size.x) * 0.5f, min.y + (max.y - min.y - text_size.y) * 0.5f};
   draw->AddText(text_pos, faded(COLOR_WHITE), text, text_end);
 
