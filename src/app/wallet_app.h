@@ -56,9 +56,10 @@ struct WalletApp {
 // clamp-to-edge, no mipmaps. The window supplies an OpenGL one; tests a fake.
 using TextureUploader = std::function<ImTextureID(const RgbaImage&)>;
 
-// Builds the state once, before the first frame: installs the theme on the
-// current GUI context, decodes and uploads the background, reads the donation
-// address file (donation_address_path) and sets every other start value.
+// Builds the state once, before the first frame: installs the theme and
+// keyboard navigation on the current GUI context, decodes and uploads the
+// background, reads the donation address file (donation_address_path) and
+// sets every other start value.
 WalletApp create_app(const TextureUploader& upload_texture);
 
 }  // namespace app
