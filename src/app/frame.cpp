@@ -146,7 +146,10 @@ void close_front_dialog_on_escape(WalletApp& app) {
 
 }  // namespace
 
-int repaint_after_ms(const WalletApp& app) { return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1; }
+int repaint_after_ms(const WalletApp& app) {
+  if (app.background_pixels.valid()) return BACKGROUND_POLL_INTERVAL_MS;
+  return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1;
+}
 
 void poll_wallet_job(WalletApp& app) {
   if (!app.job_receiver) return;
@@ -240,6 +243,7 @@ void update_frame(WalletApp& app) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};
 
+  show_background_when_decoded(app);
   draw_background(app, window);
 
   const Rect header = map_design_rect(HEADER_BOX, window);

@@ -87,6 +87,9 @@ class UiHarness {
       uploaded_height = image.height;
       return reinterpret_cast<ImTextureID>(2);
     }));
+    // The picture is decoded on a worker thread; tests start from the
+    // settled window.
+    show_background_when_decoded(*state, /*wait=*/true);
     // Windows appear after their first frame; settle before any test looks.
     frame();
     frame();
