@@ -26,8 +26,9 @@ mkdir -p "$shots"
 
 start_private_xvfb "$work" || exit 1
 launch_wallet "$binary" "$work/app" "$lsan_supp" TALVO_WALLET_TRACE_FIRST_FRAME=1
-for _ in $(seq 100); do grep -q "first frame" "$work/stderr" && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q "first interface frame" "$work/stderr" && break; sleep 0.1; done
 grep -q "first frame" "$work/stderr" || fail "no frame drawn"
+grep -q "first interface frame" "$work/stderr" || fail "no interface drawn"
 
 [ "$(window_size)" = "960 540" ] || fail "window is $(window_size), expected 960 540"
 

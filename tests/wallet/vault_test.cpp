@@ -104,6 +104,17 @@ TEST_F(VaultTest, ShortAndForeignFiles) {
   EXPECT_TRUE(open_error(folder_).ends_with(")")) << open_error(folder_);  // a folder
 }
 
+// Past the size cap the file is not read at all, and says what any other
+// damaged vault says; at the cap it is read and fails its tag.
+TEST_F(VaultTest, OversizedFileIsDamaged) {
+  for (std::size_t size : {VAULT_MAX_SIZE, VAULT_MAX_SIZE + 1, VAULT_MAX_SIZE * 4}) {
+    Bytes image(size, 0x5a);
+    std::copy_n("TALVOW03", 8, image.begin());
+    write_file(folder_ / "big", image);
+    EXPECT_EQ(open_error(folder_ / "big"), damaged) << size << " bytes";
+  }
+}
+
 TEST_F(VaultTest, FirstByteChanged) {
   ASSERT_TRUE(create_vault(vault_path(), phrase, password, NetworkKind::Bitcoin));
   Bytes image = read_file(vault_path());
