@@ -10,8 +10,16 @@
 namespace platform {
 namespace {
 
-void* heap_allocate(std::size_t size) { return ::operator new(size); }
-void heap_deallocate(void* pointer, std::size_t) { ::operator delete(pointer); }
+// Each secret gets pages of its own: sodium_malloc places it between guard
+// pages, locks it in RAM (and out of core dumps where the system allows), and
+// sodium_free wipes and unlocks those pages alone. Secrets sharing a heap page
+// would share its lock, and freeing one would unlock the others.
+void* page_allocate(std::size_t size) {
+  void* pointer = sodium_malloc(size);
+  if (pointer == nullptr) throw std::bad_alloc();
+  return pointer;
+}
+void page_deallocate(void* pointer, std::size_t) { sodium_free(pointer); }
 
 void ensure_sodium() {
   // sodium_init fails only when the system random source cannot be opened;
@@ -22,7 +30,7 @@ void ensure_sodium() {
 
 }  // namespace
 
-SecretAllocator default_secret_allocator() { return {heap_allocate, heap_deallocate}; }
+SecretAllocator default_secret_allocator() { return {page_allocate, page_deallocate}; }
 
 SecretBuffer::SecretBuffer(std::size_t capacity, SecretAllocator allocator)
     : capacity_(capacity), allocator_(allocator) {
@@ -30,9 +38,6 @@ SecretBuffer::SecretBuffer(std::size_t capacity, SecretAllocator allocator)
   if (capacity_ == 0) return;
   data_ = static_cast<std::uint8_t*>(allocator_.allocate(capacity_));
   sodium_memzero(data_, capacity_);
-  // Locking keeps the secret out of swap; it can fail under a low
-  // RLIMIT_MEMLOCK, and the buffer is still usable then.
-  locked_ = sodium_mlock(data_, capacity_) == 0;
 }
 
 SecretBuffer::~SecretBuffer() { release(); }
@@ -41,7 +46,6 @@ SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      locked_(std::exchange(other.locked_, false)),
       allocator_(other.allocator_) {}
 
 SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
@@ -50,7 +54,6 @@ SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
-    locked_ = std::exchange(other.locked_, false);
     allocator_ = other.allocator_;
   }
   return *this;
@@ -96,15 +99,13 @@ void SecretBuffer::clear() {
 
 void SecretBuffer::release() {
   if (data_ == nullptr) return;
-  // sodium_munlock wipes before unlocking; wipe explicitly as well so an
-  // unlocked buffer is cleared by the same call path.
+  // Wiped here whatever the allocator does, so every storage is cleared by
+  // the same call path.
   sodium_memzero(data_, capacity_);
-  if (locked_) sodium_munlock(data_, capacity_);
   allocator_.deallocate(data_, capacity_);
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;
-  locked_ = false;
 }
 
 bool equal_secret(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
