@@ -72,7 +72,9 @@ void draw_restore_window(WalletApp& app) {
   label(tr(language, texts::RESTORE_CONFIRM_PASSWORD), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH);
   vspace(10);
-  if (plain_button(tr(language, texts::RESTORE_BUTTON))) restore_wallet(app);
+  // Disabled while a wallet job runs: a create job may be writing the vault
+  // this dialog would write.
+  if (plain_button(tr(language, texts::RESTORE_BUTTON), !app.busy)) restore_wallet(app);
 }
 
 }  // namespace app
