@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -14,12 +16,58 @@ namespace {
 // pages, locks it in RAM (and out of core dumps where the system allows), and
 // sodium_free wipes and unlocks those pages alone. Secrets sharing a heap page
 // would share its lock, and freeing one would unlock the others.
-void* page_allocate(std::size_t size) {
+//
+// Small secrets (keys, seeds, passwords) come and go by the hundred while a
+// payment is signed, and a fresh mapping costs several system calls each
+// time. So a freed small slot is wiped and kept, still locked and still alone
+// on its page, for the next small secret, up to a bound.
+constexpr std::size_t SLOT_SIZE = 4096;
+constexpr std::size_t MAX_KEPT_SLOTS = 64;
+
+struct SlotPool {
+  std::mutex mutex;
+  std::vector<void*> kept;
+  SlotPool() { kept.reserve(MAX_KEPT_SLOTS); }
+};
+
+// Never destroyed: a secret may be released during static destruction.
+SlotPool& slot_pool() {
+  static SlotPool* pool = new SlotPool;
+  return *pool;
+}
+
+void* locked_pages(std::size_t size) {
   void* pointer = sodium_malloc(size);
   if (pointer == nullptr) throw std::bad_alloc();
   return pointer;
 }
-void page_deallocate(void* pointer, std::size_t) { sodium_free(pointer); }
+
+void* page_allocate(std::size_t size) {
+  if (size > SLOT_SIZE) return locked_pages(size);
+  {
+    SlotPool& pool = slot_pool();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.kept.empty()) {
+      void* slot = pool.kept.back();
+      pool.kept.pop_back();
+      return slot;
+    }
+  }
+  return locked_pages(SLOT_SIZE);
+}
+
+void page_deallocate(void* pointer, std::size_t size) {
+  if (size <= SLOT_SIZE) {
+    sodium_memzero(pointer, SLOT_SIZE);
+    SlotPool& pool = slot_pool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.kept.size() < MAX_KEPT_SLOTS) {
+      pool.kept.push_back(pointer);
+      return;
+    }
+  }
+  sodium_free(pointer);
+}
 
 void ensure_sodium() {
   // sodium_init fails only when the system random source cannot be opened;

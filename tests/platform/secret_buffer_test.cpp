@@ -186,7 +186,9 @@ TEST(SecretBuffer, EachSecretHasPagesOfItsOwn) {
   first.reset();
   const std::string after = vm_flags_at(b);
   EXPECT_NE(after.find(" dd "), std::string::npos) << "releasing one secret put another back into core dumps";
-  if (locking) EXPECT_NE(after.find(" lo "), std::string::npos) << "releasing one secret unlocked another";
+  if (locking) {
+    EXPECT_NE(after.find(" lo "), std::string::npos) << "releasing one secret unlocked another";
+  }
   EXPECT_EQ(second.as_string_view(), "second secret");
 }
 #endif
