@@ -3,7 +3,6 @@
 #include "app/widget_dump.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Links and owner-only modes as POSIX has them.
+#ifndef _WIN32
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -42,9 +43,7 @@ TEST(WidgetDump, OwnerOnlyAndNeverThroughALink) {
   write_widget_dump(dump);
   EXPECT_EQ(contents(victim), "precious");
   ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dump)));
-  struct stat info {};
-  ASSERT_EQ(::lstat(dump.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(fs::symlink_status(dump).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   const std::string frame = format_widget_registry();
   EXPECT_NE(frame.find("\t"), std::string::npos);
   EXPECT_EQ(contents(dump), frame);
@@ -54,6 +53,7 @@ TEST(WidgetDump, OwnerOnlyAndNeverThroughALink) {
   }
   EXPECT_EQ(temporaries, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace app

@@ -1,6 +1,10 @@
 #include "platform/crash_dumps.h"
 
 #include <gtest/gtest.h>
+
+// POSIX only: core files and the dumpable flag; the Windows side has nothing
+// a test can read back.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,3 +42,5 @@ TEST(CrashDumps, AreOffAfterTheCall) {
 
 }  // namespace
 }  // namespace platform
+
+#endif  // _WIN32

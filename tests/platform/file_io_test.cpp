@@ -3,8 +3,6 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +17,7 @@ namespace fs = std::filesystem;
 struct Folder {
   fs::path path;
   explicit Folder(const std::string& name) {
-    path = fs::temp_directory_path() / ("talvo-file-io-" + name + "-" + std::to_string(getpid()));
+    path = fs::temp_directory_path() / ("talvo-file-io-" + name + "-" + std::to_string(current_process_id()));
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -44,10 +42,14 @@ int entry_count(const fs::path& folder) {
   return count;
 }
 
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
+// Only the owner may read or write (POSIX; Windows files take their folder's
+// permissions).
+void expect_owner_only(const fs::path& path) {
+#ifndef _WIN32
+  EXPECT_EQ(fs::symlink_status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write) << path;
+#else
+  (void)path;
+#endif
 }
 
 // Whatever is at the target, create_file_durably leaves it as it was and says
@@ -63,10 +65,11 @@ TEST(CreateFileDurably, NeverReplacesWhatIsThere) {
       {"free name", [](const fs::path&, const fs::path&) {}, CreateOutcome::Created,
        [](const fs::path& target, const fs::path&) {
          EXPECT_EQ(contents(target), "new");
-         EXPECT_EQ(mode_of(target), 0600u);
+         expect_owner_only(target);
        }},
       {"a file", [](const fs::path& target, const fs::path&) { std::ofstream(target) << "old"; },
        CreateOutcome::AlreadyExists, [](const fs::path& target, const fs::path&) { EXPECT_EQ(contents(target), "old"); }},
+#ifndef _WIN32
       {"a dangling link",
        [](const fs::path& target, const fs::path& folder) { fs::create_symlink(folder / "nowhere", target); },
        CreateOutcome::AlreadyExists,
@@ -74,6 +77,7 @@ TEST(CreateFileDurably, NeverReplacesWhatIsThere) {
          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
          EXPECT_FALSE(fs::exists(folder / "nowhere"));
        }},
+#endif
       {"a folder", [](const fs::path& target, const fs::path&) { fs::create_directory(target); },
        CreateOutcome::AlreadyExists, [](const fs::path& target, const fs::path&) { EXPECT_TRUE(fs::is_directory(target)); }},
   };
@@ -104,6 +108,8 @@ TEST(RandomTemporaryPath, IsBesideTheTargetAndNeverRepeats) {
 // target is replaced by a file only its owner can read.
 TEST(ReplaceFile, WritesOnlyWhereTheNameSays) {
   Folder folder("replace");
+  int expected_entries = 1;
+#ifndef _WIN32
   const fs::path victim = folder.path / "victim";
   std::ofstream(victim) << "precious";
   const fs::path link = folder.path / "dump";
@@ -113,6 +119,8 @@ TEST(ReplaceFile, WritesOnlyWhereTheNameSays) {
   EXPECT_EQ(refused.error().message, link.string() + " is a link; not written through it");
   EXPECT_EQ(contents(victim), "precious");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  expected_entries += 2;
+#endif
 
   const fs::path plain = folder.path / "plain";
   std::ofstream(plain) << "old";
@@ -120,8 +128,8 @@ TEST(ReplaceFile, WritesOnlyWhereTheNameSays) {
                              fs::perms::others_read);
   ASSERT_TRUE(replace_file(plain, bytes_of("frame")));
   EXPECT_EQ(contents(plain), "frame");
-  EXPECT_EQ(mode_of(plain), 0600u);
-  EXPECT_EQ(entry_count(folder.path), 3);
+  expect_owner_only(plain);
+  EXPECT_EQ(entry_count(folder.path), expected_entries);
 }
 
 }  // namespace

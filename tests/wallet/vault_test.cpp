@@ -213,7 +213,9 @@ TEST_F(VaultTest, LeftoverTemporaryFilesAreRemovedWhenOld) {
   const fs::path link = data / "talvo.tmp-link";
   const fs::path other = data / "donation.tmp-0123456789abcdef";
   for (const fs::path& path : {old_pid_name, old_random, young, other}) write_file(path, Bytes{1, 2, 3});
+#ifndef _WIN32
   fs::create_symlink(folder_ / "elsewhere", link);
+#endif
   const auto long_ago = fs::file_time_type::clock::now() - platform::STALE_TEMPORARY_AGE - std::chrono::seconds(5);
   for (const fs::path& path : {old_pid_name, old_random, other}) fs::last_write_time(path, long_ago);
 
