@@ -23,6 +23,7 @@
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
 #include "app/widgets.h"
+#include "platform/crash_dumps.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -87,6 +88,7 @@ void delete_texture(ImTextureID id) {
 }
 
 int run() {
+  platform::disable_crash_dumps();  // before any secret is in memory
   const auto started = std::chrono::steady_clock::now();
   const bool trace_first_frame = std::getenv("TALVO_WALLET_TRACE_FIRST_FRAME") != nullptr;
   // Test hook: where to write each frame's widgets for end-to-end scripts.

@@ -77,7 +77,9 @@ void draw_restore_window(WalletApp& app) {
   const bool enter =
       secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH, 0, ImGuiInputTextFlags_EnterReturnsTrue);
   vspace(10);
-  if (plain_button(tr(language, texts::RESTORE_BUTTON)) || enter) restore_wallet(app);
+  // Disabled while a wallet job runs: a create job may be writing the vault
+  // this dialog would write.
+  if (plain_button(tr(language, texts::RESTORE_BUTTON), !app.busy) || (enter && !app.busy)) restore_wallet(app);
 }
 
 }  // namespace app

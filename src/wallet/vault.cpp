@@ -114,9 +114,12 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
     std::filesystem::create_directories(folder, folder_error);
     if (folder_error) return talvo::fail(platform::system_error_text(folder_error));
   }
-  std::filesystem::path temporary = path;
-  temporary.replace_extension("tmp-" + std::to_string(platform::current_process_id()));
-  return platform::write_file_durably(path, temporary, *image);
+  // Never replaces: of two writers racing for the name (the restore dialog
+  // and a create job) exactly one succeeds, and the other learns why.
+  auto created = platform::create_file_durably(path, *image);
+  if (!created) return std::unexpected(created.error());
+  if (*created == platform::CreateOutcome::AlreadyExists) return talvo::fail("wallet file already exists");
+  return {};
 }
 
 talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path,
