@@ -21,6 +21,7 @@ void draw_support_window(WalletApp& app);                            // support_
 void draw_send_window(WalletApp& app);                               // send_window.cpp
 void draw_backup_window(WalletApp& app, std::string_view phrase);    // backup_window.cpp
 void draw_restore_window(WalletApp& app);                            // restore_window.cpp
+void draw_history_window(WalletApp& app);                            // history_window.cpp
 
 // Takes a finished payment's outcome, if one has arrived, and applies it
 // (send_window.cpp); update_frame calls it right after poll_wallet_job.

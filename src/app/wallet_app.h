@@ -58,6 +58,8 @@ struct WalletApp {
   bool send_open = false;
   bool send_confirmed = false;
   bool restore_open = false;
+  // History window shown; it closes with the wallet.
+  bool history_open = false;
 };
 
 // Turns decoded pixels into a texture of the renderer: linear filtering,
