@@ -1,6 +1,7 @@
 #include "app/history_table.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "bitcoin/transaction.h"
 #include "platform/local_time.h"
@@ -22,10 +23,12 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
   txids->reserve(rows.size());
   for (const chain::HistoryRow& row : rows) {
     std::string txid = bitcoin::txid_to_hex(row.txid);
+    std::string net = std::to_string(row.net_sats);
+    if (row.net_sats > 0) net.insert(net.begin(), '+');
     HistoryLine line{
         .direction = row.direction,
         .pending = row.is_pending(),
-        .net = (row.net_sats > 0 ? "+" : "") + std::to_string(row.net_sats),
+        .net = std::move(net),
         .fee = row.fee_sats ? std::to_string(*row.fee_sats) : UNKNOWN_FEE,
         .confirmations = row.is_pending() ? "" : std::to_string(row.confirmations),
         .date = format_local_date(row.time),
