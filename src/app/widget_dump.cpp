@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
 #include "app/widgets.h"
