@@ -73,6 +73,16 @@ void begin_dialog(const WalletApp& app, const Text& title, const char* id, bool*
 }
 
 void draw_dialogs(WalletApp& app) {
+  // The history window belongs to the open wallet and lies under every other
+  // dialog.
+  if (!app.open_wallet) app.history_open = false;
+  if (app.history_open) {
+    bool open = true;
+    begin_dialog(app, texts::HISTORY_TITLE, "history", &open);
+    draw_history_window(app);
+    ImGui::End();
+    app.history_open = open;
+  }
   if (app.support_open) {
     bool open = true;
     begin_dialog(app, texts::SUPPORT_TITLE, "support", &open);

@@ -6,10 +6,12 @@
 // Tor). It reaches the GUI thread by moving through the job's channel.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "app/history_table.h"
 #include "platform/one_shot_channel.h"
 #include "platform/secret_buffer.h"
 #include "tor/bootstrap.h"
@@ -32,6 +34,9 @@ struct OpenWallet {
   // GUI thread moves it in here when the open wallet arrives.
   std::optional<platform::SecretBuffer> new_phrase{};
   std::optional<std::string> sync_error{};  // present exactly when offline
+  // The history window's rows: made when the window first needs them, and
+  // dropped whenever the wallet's transactions change (a recorded payment).
+  std::shared_ptr<const HistoryTable> history{};
 };
 
 // The phrase of a wallet a job has just created. The job sends it the moment

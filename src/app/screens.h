@@ -21,6 +21,7 @@ void draw_support_window(WalletApp& app);                            // support_
 void draw_send_window(WalletApp& app);                               // send_window.cpp
 void draw_backup_window(WalletApp& app, std::string_view phrase);    // backup_window.cpp
 void draw_restore_window(WalletApp& app);                            // restore_window.cpp
+void draw_history_window(WalletApp& app);                            // history_window.cpp
 
 // What the backup window's button does once the acknowledgement is ticked:
 // releases the new phrase and closes the window (backup_window.cpp).

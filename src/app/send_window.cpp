@@ -12,11 +12,13 @@
 #include "app/widgets.h"
 #include "bitcoin/transaction.h"
 #include "wallet/amounts.h"
+#include "wallet/send_max.h"
 
 namespace app {
 namespace {
 
 constexpr float SEND_CONTENT_WIDTH = 470;
+constexpr float MAX_BUTTON_GAP = 8;
 
 // Parses the inputs on the GUI thread and, with a wallet open, moves its
 // wallet into a payment worker. Each refusal is one status text.
@@ -50,6 +52,25 @@ void submit_payment(WalletApp& app) {
   app.send_job.emplace(start_send(std::move(request), app.services));
 }
 
+// Fills the amount with the most the wallet can pay at the typed fee rate,
+// spending every coin with no change. A fee rate that does not parse is
+// reported as the payment would report it.
+void fill_max_amount(WalletApp& app) {
+  const Language language = app.language;
+  const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
+  if (!fee_rate || *fee_rate == 0) {
+    app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
+    return;
+  }
+  if (!app.open_wallet || app.send_job) return;
+  auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, *fee_rate);
+  if (!amount) {
+    app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    return;
+  }
+  app.send_amount = wallet::format_btc_amount(*amount);
+}
+
 std::uint64_t seconds_since_epoch() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
@@ -76,6 +97,7 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const std::string txid = bitcoin::txid_to_hex(bitcoin::compute_txid(payment.transaction));
   const std::uint64_t now = seconds_since_epoch();
   wallet::record_payment(open.wallet.chain, payment.transaction, now);
+  open.history.reset();
   open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
   app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +
                texts::SEPARATOR_DOT + tr(language, texts::FEE) + texts::SEPARATOR_COLON +
@@ -112,7 +134,14 @@ void draw_send_window(WalletApp& app) {
   text_field("send_recipient", &app.send_recipient, SEND_CONTENT_WIDTH);
   vspace(8);
   label(tr(language, texts::SEND_AMOUNT), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
-  text_field("send_amount", &app.send_amount, SEND_CONTENT_WIDTH);
+  // The MAX button shares the amount's row; the row keeps the dialog's width.
+  const float max_width = ImGui::CalcTextSize(tr(language, texts::SEND_MAX)).x / pt(1) + 24;
+  text_field("send_amount", &app.send_amount, SEND_CONTENT_WIDTH - max_width - MAX_BUTTON_GAP);
+  same_row(MAX_BUTTON_GAP);
+  if (plain_button(tr(language, texts::SEND_MAX), app.open_wallet && !sending,
+                   {max_width, ImGui::GetItemRectSize().y / pt(1)})) {
+    fill_max_amount(app);
+  }
   vspace(8);
   label(tr(language, texts::SEND_FEE_RATE), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   text_field("send_fee_rate", &app.send_fee_rate, SEND_CONTENT_WIDTH);

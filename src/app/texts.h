@@ -107,9 +107,27 @@ inline constexpr Text STATUS_ADDRESS_COPIED{"Адрес скопирован", "
 inline constexpr Text STATUS_RECEIVE_SHOWN{"Адрес получения показан выше", "Receive address is shown above"};
 inline constexpr Text STATUS_SYNC_AGAIN{"Введите пароль для повторной синхронизации", "Enter password to sync again"};
 
+// History window, opened from the wallet screen's transaction counter.
+inline constexpr Text HISTORY_TITLE{"История транзакций", "Transaction history"};
+inline constexpr Text HISTORY_OPEN_HINT{"Показать историю транзакций", "Show transaction history"};
+inline constexpr Text HISTORY_EMPTY{"Транзакций пока нет", "No transactions yet"};
+inline constexpr Text HISTORY_COLUMN_TYPE{"Тип", "Type"};
+inline constexpr Text HISTORY_COLUMN_AMOUNT{"Сумма, sat", "Amount, sat"};
+inline constexpr Text HISTORY_COLUMN_FEE{"Комиссия, sat", "Fee, sat"};
+inline constexpr Text HISTORY_COLUMN_CONFIRMATIONS{"Подтв.", "Conf."};
+inline constexpr Text HISTORY_COLUMN_DATE{"Дата", "Date"};
+inline constexpr Text HISTORY_COLUMN_TXID{"ID транзакции", "Transaction ID"};
+inline constexpr Text HISTORY_RECEIVED{"Получено", "Received"};
+inline constexpr Text HISTORY_SENT{"Отправлено", "Sent"};
+inline constexpr Text HISTORY_TO_SELF{"Себе", "To self"};
+inline constexpr Text HISTORY_PENDING{"ожидает", "pending"};
+inline constexpr Text HISTORY_COPY{"КОПИРОВАТЬ", "COPY"};
+inline constexpr Text STATUS_TXID_COPIED{"ID транзакции скопирован", "Transaction ID copied"};
+
 // Send dialog.
 inline constexpr Text SEND_RECIPIENT{"Адрес получателя", "Recipient address"};
 inline constexpr Text SEND_AMOUNT{"Сумма, BTC", "Amount, BTC"};
+inline constexpr Text SEND_MAX{"МАКС", "MAX"};
 inline constexpr Text SEND_FEE_RATE{"Комиссия, sat/vB", "Fee rate, sat/vB"};
 inline constexpr Text SEND_CONFIRM{"Я проверил адрес, сумму и понимаю, что перевод необратим",
                                    "I checked the address and amount and understand this transfer is irreversible"};

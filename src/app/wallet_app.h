@@ -67,6 +67,8 @@ struct WalletApp {
   bool send_open = false;
   bool send_confirmed = false;
   bool restore_open = false;
+  // History window shown; it closes with the wallet.
+  bool history_open = false;
 };
 
 // Builds the state once, before the first frame: installs the theme and

@@ -20,6 +20,27 @@ void counter(const char* caption, const std::string& figure, float figure_size) 
   ImGui::EndGroup();
 }
 
+// Makes the counter drawn last a button that opens the history window: a
+// hand cursor, a faint outline and a hint while hovered. It adds no item of
+// its own to the row, so the counters stay where they are.
+void history_opener(WalletApp& app) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 after = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(min);
+  const bool clicked = ImGui::InvisibleButton("##transactions_counter", {max.x - min.x, max.y - min.y});
+  ImGui::SetCursorScreenPos(after);
+  register_widget(WidgetKind::Button, "transactions_counter", {min.x, min.y, max.x - min.x, max.y - min.y});
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const float margin = pt(4);
+    ImGui::GetWindowDrawList()->AddRect({min.x - margin, min.y - margin}, {max.x + margin, max.y + margin},
+                                        BUTTON_OUTLINE, pt(6), 0, pt(1));
+    ImGui::SetTooltip("%s", tr(app.language, texts::HISTORY_OPEN_HINT));
+  }
+  if (clicked) app.history_open = true;
+}
+
 const char* network_text(bitcoin::NetworkKind network) {
   return network == bitcoin::NetworkKind::Bitcoin ? texts::NETWORK_BITCOIN_MAINNET : texts::NETWORK_BITCOIN_SIGNET;
 }
@@ -34,6 +55,7 @@ void draw_wallet_screen(WalletApp& app) {
   counter(tr(language, texts::WALLET_BALANCE), std::to_string(sync.total) + " sat", 32);
   same_row(40);
   counter(tr(language, texts::WALLET_TRANSACTIONS), std::to_string(sync.tx_count), 28);
+  history_opener(app);
 
   vspace(16);
   label(tr(language, texts::WALLET_RECEIVE_ADDRESS), 13, COLOR_MUTED);

@@ -25,27 +25,40 @@ const char* kind_name(WidgetKind kind) {
   return "other";
 }
 
+void append_line(std::string& out, WidgetKind kind, const Rect& r, bool enabled, bool editing,
+                 std::string_view text, ImVec2 mouse) {
+  char numbers[96];
+  const bool pointer = mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
+  std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width, r.height,
+                enabled ? 1 : 0, pointer ? 1 : 0, editing ? 1 : 0);
+  std::string label(text);
+  for (char& c : label) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  out += kind_name(kind);
+  out += numbers;
+  out += label;
+  out += '\n';
+}
+
 }  // namespace
 
 std::string format_widget_registry() {
   std::string out;
-  char numbers[96];
   // Where this frame saw the mouse: a script moves the pointer and waits for
   // the widget to report it before pressing, as a person waits for a hover.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   for (const WidgetRecord& record : widget_registry()) {
-    const Rect& r = record.rect;
-    const bool pointer = mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
-    std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width,
-                  r.height, record.enabled ? 1 : 0, pointer ? 1 : 0, record.editing ? 1 : 0);
-    std::string label = record.label;
-    for (char& c : label) {
-      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    append_line(out, record.kind, record.rect, record.enabled, record.editing, record.label, mouse);
+  }
+  for (const ListLabels& list : list_label_registry()) {
+    if (!list.labels) continue;
+    const std::vector<std::string>& labels = *list.labels;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      Rect row = list.first;
+      row.y += static_cast<float>(i) * list.row_height;
+      append_line(out, WidgetKind::Label, row, true, false, labels[i], mouse);
     }
-    out += kind_name(record.kind);
-    out += numbers;
-    out += label;
-    out += '\n';
   }
   return out;
 }

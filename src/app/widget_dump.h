@@ -20,7 +20,8 @@ inline constexpr const char* WIDGET_DUMP_VARIABLE = "TALVO_WALLET_WIDGET_DUMP";
 //   <TAB> editing <TAB> label
 // with window coordinates in pixels; enabled, pointer (the mouse was over it
 // this frame) and editing (a text field with the keyboard) are 1 or 0. Line
-// breaks inside labels become spaces.
+// breaks inside labels become spaces. Then one label line per row of each
+// clipped list (register_list_labels), rows out of view included.
 std::string format_widget_registry();
 
 // Writes format_widget_registry() to `file` through a temporary file and a

@@ -20,11 +20,19 @@ std::vector<WidgetRecord>& registry() {
   return records;
 }
 
+std::vector<ListLabels>& list_registry() {
+  static std::vector<ListLabels> lists;
+  return lists;
+}
+
 Rect to_rect(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x - min.x, max.y - min.y}; }
 
 }  // namespace
 
-void clear_widget_registry() { registry().clear(); }
+void clear_widget_registry() {
+  registry().clear();
+  list_registry().clear();
+}
 
 const std::vector<WidgetRecord>& widget_registry() { return registry(); }
 
@@ -41,6 +49,14 @@ std::size_t widget_registry_fingerprint() {
     mix(record.enabled ? 1 : 0);
     mix(record.editing ? 1 : 0);
   }
+  // A list's rows are its shared labels at positions that follow from the
+  // first one: the same labels in the same place hash the same.
+  for (const ListLabels& list : list_registry()) {
+    mix(std::hash<const void*>{}(list.labels.get()));
+    for (float value : {list.first.x, list.first.y, list.first.width, list.first.height, list.row_height}) {
+      mix(std::hash<float>{}(value));
+    }
+  }
   return hash;
 }
 
@@ -50,6 +66,10 @@ void register_widget(WidgetKind kind, std::string_view label, Rect rect, bool en
   registry().push_back({kind, std::string(label), rect, enabled});
   if (kind == WidgetKind::TextField) registry().back().editing = ImGui::IsItemActive();
 }
+
+void register_list_labels(ListLabels list) { list_registry().push_back(std::move(list)); }
+
+const std::vector<ListLabels>& list_label_registry() { return list_registry(); }
 
 Rect last_item_rect() { return to_rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
 

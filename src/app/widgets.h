@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,23 @@ const std::vector<WidgetRecord>& widget_registry();
 // A hash of the registry (kinds, labels, rectangles, states): two frames with
 // the same fingerprint showed the same controls in the same places.
 std::size_t widget_registry_fingerprint();
+
+// A long list drawn clipped (only its visible rows are drawn) still names
+// every row: row i's label is (*labels)[i], its rectangle `first` moved down
+// by i × `row_height`, so a row scrolled out of view lies outside the list's
+// visible part. The labels are shared, not copied, so a list of thousands
+// costs one record per frame.
+struct ListLabels {
+  std::shared_ptr<const std::vector<std::string>> labels;
+  Rect first;
+  float row_height = 0;
+};
+
+// Adds a clipped list's labels to this frame's registry.
+void register_list_labels(ListLabels list);
+
+// The lists registered this frame, in drawing order.
+const std::vector<ListLabels>& list_label_registry();
 
 // Adds a record; for widgets drawn without the helpers below. A text field
 // is registered right after its item, so it can note whether it is editing.

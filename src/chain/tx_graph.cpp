@@ -21,8 +21,10 @@ void TxGraph::insert_anchor(const bitcoin::Hash256& txid, const ConfirmationAnch
 }
 
 void TxGraph::insert_seen_at(const bitcoin::Hash256& txid, std::uint64_t unix_seconds) {
-  auto [it, inserted] = last_seen_.try_emplace(txid, unix_seconds);
-  if (!inserted) it->second = std::max(it->second, unix_seconds);
+  auto [it, inserted] = seen_.try_emplace(txid, SeenTimes{unix_seconds, unix_seconds});
+  if (inserted) return;
+  it->second.first = std::min(it->second.first, unix_seconds);
+  it->second.last = std::max(it->second.last, unix_seconds);
 }
 
 TxGraph::TxPtr TxGraph::get_tx(const bitcoin::Hash256& txid) const {
@@ -47,9 +49,15 @@ const std::set<ConfirmationAnchor>& TxGraph::anchors(const bitcoin::Hash256& txi
 }
 
 std::optional<std::uint64_t> TxGraph::last_seen(const bitcoin::Hash256& txid) const {
-  auto it = last_seen_.find(txid);
-  if (it == last_seen_.end()) return std::nullopt;
-  return it->second;
+  auto it = seen_.find(txid);
+  if (it == seen_.end()) return std::nullopt;
+  return it->second.last;
+}
+
+std::optional<std::uint64_t> TxGraph::first_seen(const bitcoin::Hash256& txid) const {
+  auto it = seen_.find(txid);
+  if (it == seen_.end()) return std::nullopt;
+  return it->second.first;
 }
 
 }  // namespace chain

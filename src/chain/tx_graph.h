@@ -24,7 +24,7 @@ class TxGraph {
   void insert_tx(bitcoin::Transaction tx);
   void insert_txout(const bitcoin::OutPoint& outpoint, bitcoin::TxOut txout);
   void insert_anchor(const bitcoin::Hash256& txid, const ConfirmationAnchor& anchor);
-  // Keeps the latest time seen.
+  // Keeps the earliest and the latest time seen.
   void insert_seen_at(const bitcoin::Hash256& txid, std::uint64_t unix_seconds);
 
   TxPtr get_tx(const bitcoin::Hash256& txid) const;
@@ -32,6 +32,7 @@ class TxGraph {
   std::optional<bitcoin::TxOut> get_txout(const bitcoin::OutPoint& outpoint) const;
   const std::set<ConfirmationAnchor>& anchors(const bitcoin::Hash256& txid) const;
   std::optional<std::uint64_t> last_seen(const bitcoin::Hash256& txid) const;
+  std::optional<std::uint64_t> first_seen(const bitcoin::Hash256& txid) const;
 
   const std::unordered_map<bitcoin::Hash256, TxPtr, bitcoin::Hash256Hasher>& transactions() const {
     return txs_;
@@ -42,7 +43,11 @@ class TxGraph {
   std::unordered_map<bitcoin::Hash256, TxPtr, bitcoin::Hash256Hasher> txs_;
   std::unordered_map<bitcoin::OutPoint, bitcoin::TxOut, bitcoin::OutPointHasher> floating_txouts_;
   std::unordered_map<bitcoin::Hash256, std::set<ConfirmationAnchor>, bitcoin::Hash256Hasher> anchors_;
-  std::unordered_map<bitcoin::Hash256, std::uint64_t, bitcoin::Hash256Hasher> last_seen_;
+  struct SeenTimes {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+  };
+  std::unordered_map<bitcoin::Hash256, SeenTimes, bitcoin::Hash256Hasher> seen_;
 };
 
 }  // namespace chain

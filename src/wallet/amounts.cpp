@@ -66,4 +66,14 @@ std::optional<std::uint64_t> parse_fee_rate(std::string_view typed) {
   return value;
 }
 
+std::string format_btc_amount(std::uint64_t sats) {
+  std::string text = std::to_string(sats / SATS_PER_BTC);
+  const std::uint64_t fraction = sats % SATS_PER_BTC;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(fraction);
+  digits.insert(0, 8 - digits.size(), '0');
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return text + "." + digits;
+}
+
 }  // namespace wallet

@@ -21,14 +21,20 @@ std::uint64_t output_size(const bitcoin::Bytes& script) {
   return 8 + compact_size_length(script.size()) + script.size();
 }
 
-// Weight of the transaction without its inputs: version and lock time,
-// counts, the payment output, and the segwit marker and flag.
-std::uint64_t base_weight(const bitcoin::Bytes& recipient_script) {
+}  // namespace
+
+std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script) {
   return 4 * (4 + 1 + 1 + output_size(recipient_script) + 4) + 2;
 }
 
-
-}  // namespace
+std::vector<chain::OwnedOutput> spendable_coins(const chain::Wallet& wallet) {
+  const std::uint32_t tip = wallet.tip_height();
+  std::vector<chain::OwnedOutput> coins;
+  for (chain::OwnedOutput& o : wallet.unspent_outputs()) {
+    if (chain::is_mature(o, tip)) coins.push_back(std::move(o));
+  }
+  return coins;
+}
 
 std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey) {
   // Bitcoin Core's rule at 3 sat/vB: the output plus the input that would
@@ -54,15 +60,12 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
   if (amount < dust_threshold(*script)) return talvo::fail("Output below the dust limit: 0");
 
   const std::uint32_t tip = wallet.tip_height();
-  std::vector<chain::OwnedOutput> coins;
-  for (chain::OwnedOutput& o : wallet.unspent_outputs()) {
-    if (chain::is_mature(o, tip)) coins.push_back(std::move(o));
-  }
+  const std::vector<chain::OwnedOutput> coins = spendable_coins(wallet);
   std::vector<CandidateCoin> candidates;
   for (const auto& c : coins) candidates.push_back({c.txout.value, P2WPKH_INPUT_WEIGHT});
   const SelectionTarget target{.amount = amount,
                                .sat_per_kwu = sat_per_kwu,
-                               .base_weight = base_weight(*script)};
+                               .base_weight = payment_base_weight(*script)};
   auto selection = select_coins(candidates, target, random);
   if (!selection) return std::unexpected(selection.error());
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "bitcoin/keys.h"
 #include "bitcoin/transaction.h"
@@ -66,5 +67,13 @@ inline bitcoin::Hash256 record_payment(LoadedWallet& wallet, const bitcoin::Tran
 
 // Smallest value of an output to this script that the network relays.
 std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey);
+
+// Weight of a payment to `recipient_script` without its inputs: version, lock
+// time, counts, the payment output, and the segwit marker and flag.
+std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script);
+
+// The coins a payment may spend: unspent outputs of the canonical view to
+// the wallet's scripts, coinbase outputs only once mature.
+std::vector<chain::OwnedOutput> spendable_coins(const chain::Wallet& wallet);
 
 }  // namespace wallet

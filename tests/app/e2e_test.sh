@@ -9,9 +9,11 @@
 # DIRECT", "COPY ADDRESS" gives the first address of the phrase an independent
 # reader finds in the vault; chainsim funds it; SYNC, password, OPEN & SYNC
 # shows the balance and the transaction count; a payment to a chainsim address
-# is checked and accepted by chainsim and the counters change; the window
+# is checked and accepted by chainsim and the counters change; the history
+# window lists it by its full id and copies it; the window
 # closes with status 0; the phrase typed over two lines into the restore
-# dialog of a second copy gives the same wallet, history and balance. Every screen is checked for fit and screenshotted in
+# dialog of a second copy gives the same wallet, history and balance, the
+# payment in its history window. Every screen is checked for fit and screenshotted in
 # both languages at 960x540 and 820x460.
 #
 # Usage: e2e_test.sh <talvo-wallet> <talvo_x11_close_window> <chainsim dir> <artifacts dir> [lsan suppressions]
@@ -126,6 +128,16 @@ wait_for "2"
 shots_of wallet-sent
 echo "e2e: sent $txid, fee $fee sat"
 
+# The transaction counter opens the history: both transactions by their full
+# ids, the payment first, whose COPY button copies its id.
+click "transactions_counter"
+wait_for "Transaction history"
+wait_for "$txid"
+shots_of history
+click "COPY"
+[ "$(xclip -o -selection clipboard)" = "$txid" ] || fail "COPY in the history gave \"$(xclip -o -selection clipboard)\""
+click "history_close"
+
 close_wallet "$close_tool"
 
 # The same wallet restored in a second folder from the vault's phrase, typed
@@ -148,6 +160,9 @@ status=$(wait_for_prefix "Sync complete" 60)
 wait_for "$(( 250000 - 100000 - fee )) sat"
 wait_for "2"
 [ -z "$(widget "IMPORTANT: wallet backup")" ] || fail "a restored wallet showed the backup window"
+click "transactions_counter"
+wait_for "$txid"
+click "history_close"
 [ -f "$work/restored/data/talvo.wallet" ] || fail "no vault written by the restore"
 close_wallet "$close_tool"
 echo "e2e: ok (screenshots in $shots)"

@@ -1,0 +1,41 @@
+// The history window's rows as text, made once whenever the wallet's
+// transactions change and then only read by the frames that draw them, so a
+// wallet with thousands of transactions costs a frame no more than the rows
+// on screen. Texts that depend on the language (direction, "pending") are
+// picked when drawn; everything else is composed here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chain/history.h"
+
+namespace app {
+
+struct HistoryLine {
+  chain::Direction direction = chain::Direction::Received;
+  bool pending = false;
+  std::string net;            // signed satoshis: "+50000", "-31000"
+  std::string fee;            // satoshis, or "—" when an input is unknown
+  std::string confirmations;  // empty while pending
+  std::string date;           // "2026-12-16 10:05", in the local time zone
+  std::string short_txid;     // first and last 8 digits around "…"
+};
+
+struct HistoryTable {
+  std::vector<HistoryLine> lines;
+  // The full transaction ids, row by row; shared with the widget registry.
+  std::shared_ptr<const std::vector<std::string>> txids;
+};
+
+inline constexpr const char* UNKNOWN_FEE = "—";
+
+HistoryTable make_history_table(std::span<const chain::HistoryRow> rows);
+
+// "2026-12-16 10:05" in the user's time zone; "—" when it cannot be shown.
+std::string format_local_date(std::uint64_t unix_seconds);
+
+}  // namespace app
