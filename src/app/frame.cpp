@@ -155,6 +155,7 @@ void close_front_dialog_on_escape(WalletApp& app) {
          if (a.backup_confirmed) close_backup_window(a);
        }},
       {"###restore", app.restore_open, [](WalletApp& a) { a.restore_open = false; }},
+      {"###history", app.history_open, [](WalletApp& a) { a.history_open = false; }},
   };
   // Dear ImGui keeps its windows in display order, the front one last.
   const ImVector<ImGuiWindow*>& windows = GImGui->Windows;

@@ -110,6 +110,12 @@ TEST(Keyboard, EscapeClosesTheFrontDialog) {
   ui.press_key(ImGuiKey_Escape);
   EXPECT_FALSE(ui.app().send_open);
   EXPECT_FALSE(ui.app().send_confirmed);
+
+  ui.app().history_open = true;
+  ui.frame();
+  ui.frame();
+  ui.press_key(ImGuiKey_Escape);
+  EXPECT_FALSE(ui.app().history_open);
 }
 
 // The backup window ignores Escape until its box is ticked, and keeps any
