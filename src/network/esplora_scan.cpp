@@ -126,8 +126,9 @@ struct Asked {
 
 class Scan {
  public:
-  Scan(HttpClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
-      : client_(client), request_(request), options_(options) {}
+  Scan(const EsploraRound& send_round, const chain::FullScanRequest& request,
+       const ScanOptions& options)
+      : send_round_(send_round), request_(request), options_(options) {}
 
   talvo::Result<chain::Update> run();
 
@@ -139,7 +140,7 @@ class Scan {
   talvo::Result<void> take(const Asked& asked, HttpResponse response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
 
-  HttpClient& client_;
+  const EsploraRound& send_round_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
   std::vector<HttpRequest> requests_;
@@ -232,7 +233,7 @@ talvo::Result<chain::Update> Scan::run() {
       window.asked_end = std::max(window.asked_end, end);
     }
     if (requests_.empty()) break;
-    auto responses = client_.send_all(requests_);
+    auto responses = send_round_(requests_);
     if (!responses) return std::unexpected(responses.error());
     const auto asked = std::move(asked_);
     requests_.clear();
@@ -258,7 +259,16 @@ talvo::Result<chain::Update> Scan::run() {
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options) {
-  return Scan(client, request, options).run();
+  const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
+    return client.send_all(requests);
+  };
+  return esplora_full_scan(send_round, request, options);
+}
+
+talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
+                                               const chain::FullScanRequest& request,
+                                               const ScanOptions& options) {
+  return Scan(send_round, request, options).run();
 }
 
 }  // namespace network
