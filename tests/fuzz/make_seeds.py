@@ -144,9 +144,10 @@ def electrum_seeds():
     write("electrum_scan", "answers-out-of-order", "\r\n".join(shuffled) + "\n")
 
     unconfirmed = electrum_first_flight(0, SIGNET_GENESIS_HEADER,
-                                        {20: [{"tx_hash": display(c.payment_ids[0]), "height": 0}]})
-    unconfirmed += [rpc(43, c.payments[0].hex()), rpc(44, c.parent.hex())]
-    write("electrum_scan", "unconfirmed-change", "\n".join(unconfirmed) + "\n")
+                                        {0: [{"tx_hash": display(c.payment_ids[0]), "height": 0}]})
+    unconfirmed += [rpc(43 + i, []) for i in range(5)]
+    unconfirmed += [rpc(48, c.payments[0].hex()), rpc(49, c.parent.hex())]
+    write("electrum_scan", "unconfirmed-payment", "\n".join(unconfirmed) + "\n")
 
     failing = electrum_first_flight(0, SIGNET_GENESIS_HEADER, {})
     failing[5] = json.dumps({"jsonrpc": "2.0", "id": 5, "error": {"code": -32600, "message": "busy"}})
@@ -208,6 +209,7 @@ def esplora_seeds():
     above_tip = [answer(200, genesis_only), answer(404, "Block not found")] + [answer(200, [])] * 40
     write("esplora_scan", "local-block-above-tip", "\n".join(above_tip) + "\n")
     busy = [answer(200, genesis_only), answer(200, display(c.genesis_hash)), answer(503, "busy")]
+    busy += [answer(200, [])] * 39
     write("esplora_scan", "server-busy", "\n".join(busy) + "\n")
 
 
