@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "network/scan_common.h"
+#include "network/server_json.h"
 
 namespace network {
 namespace {
@@ -154,7 +155,7 @@ class Scan {
 };
 
 talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body) {
-  const json page = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const json page = parse_server_json(body);
   if (!page.is_array()) return malformed("transaction list");
   std::size_t confirmed = 0;
   std::optional<Hash256> last_confirmed;
@@ -196,7 +197,7 @@ talvo::Result<void> Scan::take(const Asked& asked, HttpResponse response) {
   if (!ok) return std::unexpected(ok.error());
   switch (asked.kind) {
     case Asked::Kind::Blocks: {
-      const json blocks = json::parse(ok->body, nullptr, false);
+      const json blocks = parse_server_json(ok->body);
       if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
       for (const auto& block : blocks) {
         const auto height = block.is_object() ? number_field(block, "height") : std::nullopt;

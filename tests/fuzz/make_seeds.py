@@ -7,7 +7,8 @@ Seeds come from the published vectors in tests/vectors, from the cases of the
 unit tests, and, for the two scans, from whole server sessions built here: a
 Signet chain of one block above the genesis block that confirms a payment to
 the fuzz wallet's first receive script (see scan_wallet.h). Crash inputs kept
-as regression cases are named regression-* and are never rewritten.
+as regression cases are named regression-*; the ones built here are rewritten
+with the rest, the ones libFuzzer found are left alone.
 """
 import hashlib
 import json
@@ -149,6 +150,12 @@ def electrum_seeds():
     unconfirmed += [rpc(48, c.payments[0].hex()), rpc(49, c.parent.hex())]
     write("electrum_scan", "unconfirmed-payment", "\n".join(unconfirmed) + "\n")
 
+    # Once crashed the wallet: copying an answer nested 20 000 deep overflowed
+    # the stack (the client now refuses answers nested deeper than 64).
+    deep = 20000
+    write("electrum_scan", "regression-deep-nesting",
+          '{"jsonrpc":"2.0","id":0,"result":' + "[" * deep + "]" * deep + "}\n")
+
     failing = electrum_first_flight(0, SIGNET_GENESIS_HEADER, {})
     failing[5] = json.dumps({"jsonrpc": "2.0", "id": 5, "error": {"code": -32600, "message": "busy"}})
     write("electrum_scan", "server-error", "\n".join(failing) + "\n")
@@ -205,6 +212,15 @@ def esplora_seeds():
              answer(200, [esplora_tx(c, i) for i in range(25)])] + [answer(200, [])] * 39
     paged += [answer(200, [])] + [answer(200, [])] * 5
     write("esplora_scan", "second-page", "\n".join(paged) + "\n")
+
+    # Once crashed the wallet: json::value() copied a previous output nested
+    # 20 000 deep and overflowed the stack.
+    deep = 20000
+    nested = json.dumps([esplora_tx(c, 0)], separators=(",", ":")).replace(
+        '"prevout":{', '"prevout":' + "[" * deep + "]" * deep + ',"was_prevout":{', 1)
+    write("esplora_scan", "regression-deep-nesting",
+          "\n".join([answer(200, blocks), answer(200, display(c.genesis_hash)), answer(200, nested)]
+                    + [answer(200, [])] * 44) + "\n")
 
     above_tip = [answer(200, genesis_only), answer(404, "Block not found")] + [answer(200, [])] * 40
     write("esplora_scan", "local-block-above-tip", "\n".join(above_tip) + "\n")
