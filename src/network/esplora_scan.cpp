@@ -36,6 +36,15 @@ std::optional<bitcoin::Bytes> hex_field(const json& object, const char* key) {
   return bitcoin::from_hex(field->get<std::string>());
 }
 
+// An optional true/false member: absent gives false, anything but a boolean
+// nothing (json::value() would throw on it).
+std::optional<bool> flag_field(const json& object, const char* key) {
+  const auto field = object.find(key);
+  if (field == object.end()) return false;
+  if (!field->is_boolean()) return std::nullopt;
+  return field->get<bool>();
+}
+
 std::optional<bitcoin::TxOut> parse_output(const json& object) {
   if (!object.is_object()) return std::nullopt;
   const auto value = number_field(object, "value");
@@ -88,8 +97,9 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
         in.witness.push_back(std::move(*bytes));
       }
     }
-    const bool coinbase = input.value("is_coinbase", false);
-    if (!coinbase) {
+    const auto coinbase = flag_field(input, "is_coinbase");
+    if (!coinbase) return malformed("input");
+    if (!*coinbase) {
       const auto prevout = parse_output(input.value("prevout", json()));
       if (!prevout) return malformed("previous output");
       listed.spent[in.prevout] = *prevout;
@@ -106,7 +116,9 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
                        bitcoin::txid_to_hex(listed.txid));
   const auto status = object.find("status");
   if (status == object.end() || !status->is_object()) return malformed("status");
-  if (status->value("confirmed", false)) {
+  const auto confirmed = flag_field(*status, "confirmed");
+  if (!confirmed) return malformed("status");
+  if (*confirmed) {
     const auto height = number_field(*status, "block_height");
     const auto hash = hash_field(*status, "block_hash");
     const auto time = number_field(*status, "block_time");

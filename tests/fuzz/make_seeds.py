@@ -222,6 +222,13 @@ def esplora_seeds():
           "\n".join([answer(200, blocks), answer(200, display(c.genesis_hash)), answer(200, nested)]
                     + [answer(200, [])] * 44) + "\n")
 
+    # Once ended the program: json::value() threw on flags that were not
+    # booleans, and nothing caught it.
+    flags = [('"is_coinbase":false', '"is_coinbase":0', "coinbase-flag-number"),
+             ('"confirmed":true', '"confirmed":"yes"', "confirmed-flag-string")]
+    for good, bad, name in flags:
+        write("esplora_scan", "regression-" + name, "\n".join(first).replace(good, bad, 1) + "\n")
+
     above_tip = [answer(200, genesis_only), answer(404, "Block not found")] + [answer(200, [])] * 40
     write("esplora_scan", "local-block-above-tip", "\n".join(above_tip) + "\n")
     busy = [answer(200, genesis_only), answer(200, display(c.genesis_hash)), answer(503, "busy")]
