@@ -25,6 +25,7 @@ void draw_backup_window(WalletApp& app, std::string_view phrase) {
   if (plain_button(tr(language, texts::BACKUP_DONE), app.backup_confirmed)) {
     // SecretBuffer wipes the phrase as it is destroyed.
     if (app.open_wallet) app.open_wallet->new_phrase.reset();
+    app.backup_phrase.reset();
     app.backup_open = false;
     app.backup_confirmed = false;
   }

@@ -3,8 +3,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/utf8.h"
 #include "platform/white_space.h"
 
@@ -30,12 +32,12 @@ talvo::Result<void> write_donation_address(const std::filesystem::path& path, st
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return talvo::fail("cannot create " + path.parent_path().string() + ": " + ec.message());
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return talvo::fail("cannot open " + path.string() + " for writing");
-  out.write(address.data(), static_cast<std::streamsize>(address.size()));
-  out.close();
-  if (!out) return talvo::fail("cannot write " + path.string());
-  return {};
+  // Written whole beside the old file and then renamed over it, like the
+  // vault: a failed save leaves the old address, never a part of the new one.
+  std::filesystem::path temporary = path;
+  temporary.replace_extension("tmp-" + std::to_string(platform::current_process_id()));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(address.data());
+  return platform::write_file_durably(path, temporary, {bytes, address.size()});
 }
 
 }  // namespace app

@@ -18,7 +18,9 @@ inline constexpr std::uintmax_t DONATION_FILE_MAX_BYTES = 64 * 1024;
 std::string read_donation_address(const std::filesystem::path& path);
 
 // Creates the parent folder with its missing ancestors and replaces the file
-// with `address` as its whole content.
+// with `address` as its whole content, durably: through a temporary file
+// beside it that is flushed and renamed over the old one, so the file holds
+// either the old address or the new one, whole.
 talvo::Result<void> write_donation_address(const std::filesystem::path& path, std::string_view address);
 
 }  // namespace app

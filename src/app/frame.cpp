@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "app/fonts.h"
@@ -87,10 +88,12 @@ void draw_dialogs(WalletApp& app) {
     if (!app.send_open) app.send_confirmed = false;
   }
   if (app.backup_open) {
-    // A wiped copy: the window may release the wallet's phrase while drawing.
+    // A wiped copy: the window may release the phrase while drawing.
     platform::SecretBuffer phrase;
     if (app.open_wallet && app.open_wallet->new_phrase) {
       phrase = platform::SecretBuffer::copy_of(app.open_wallet->new_phrase->as_string_view());
+    } else if (app.backup_phrase) {
+      phrase = platform::SecretBuffer::copy_of(app.backup_phrase->as_string_view());
     }
     begin_dialog(app, texts::BACKUP_TITLE, "backup", nullptr);
     draw_backup_window(app, phrase.as_string_view());
@@ -105,14 +108,33 @@ void draw_dialogs(WalletApp& app) {
   }
 }
 
+// Takes a created wallet's phrase if it has arrived: the backup window shows
+// it from this frame on, while the job goes on.
+void take_new_phrase(WalletApp& app) {
+  if (!app.phrase_receiver) return;
+  auto taken = app.phrase_receiver->try_take();
+  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
+  app.phrase_receiver.reset();
+  auto* phrase = std::get_if<platform::SecretBuffer>(&taken);
+  if (phrase == nullptr) return;  // an existing vault was opened
+  app.backup_phrase = std::move(*phrase);
+  app.backup_open = true;
+  app.backup_confirmed = false;
+}
+
 }  // namespace
 
 int repaint_after_ms(const WalletApp& app) { return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1; }
 
 void poll_wallet_job(WalletApp& app) {
+  take_new_phrase(app);
   if (!app.job_receiver) return;
   auto taken = app.job_receiver->try_take();
   if (std::holds_alternative<platform::ChannelPending>(taken)) return;
+  // The job sends its phrase before its result, but both may have arrived
+  // after the first look: look again so the phrase is never left behind.
+  take_new_phrase(app);
+  app.phrase_receiver.reset();
   // A job whose sending end went away without a message ends as an error
   // rather than leaving the window busy for good.
   if (std::holds_alternative<platform::ChannelClosed>(taken)) taken = WalletJobResult{JOB_ENDED_WITHOUT_RESULT};
@@ -128,8 +150,12 @@ void poll_wallet_job(WalletApp& app) {
   } else {
     OpenWallet& opened = std::get<OpenWallet>(*message);
     app.network = opened.wallet.network;
+    // The phrase the window already shows belongs to this wallet; the tick
+    // the user may have set for it meanwhile stays.
+    const bool phrase_already_shown = app.backup_phrase && !opened.new_phrase;
+    if (phrase_already_shown) opened.new_phrase = std::exchange(app.backup_phrase, std::nullopt);
     app.backup_open = opened.new_phrase.has_value();
-    app.backup_confirmed = false;
+    if (!phrase_already_shown) app.backup_confirmed = false;
     if (opened.sync_error) {
       app.status = tr_with_detail(app.language, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON,
                                   *opened.sync_error);

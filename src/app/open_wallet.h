@@ -28,10 +28,18 @@ struct OpenWallet {
   wallet::SyncSummary sync{};
   std::string backend_label{};  // "ELECTRUM · TOR", "ESPLORA · DIRECT" or "OFFLINE"
   // The phrase of a wallet this job created, single-spaced; released once the
-  // user confirms the backup.
+  // user confirms the backup. A job sends the phrase on its own channel; the
+  // GUI thread moves it in here when the open wallet arrives.
   std::optional<platform::SecretBuffer> new_phrase{};
   std::optional<std::string> sync_error{};  // present exactly when offline
 };
+
+// The phrase of a wallet a job has just created. The job sends it the moment
+// the vault holding it is written, ahead of its result, so the backup window
+// shows it while the sync goes on; a job that opens an existing vault drops
+// this sending end unsent.
+using NewPhraseReceiver = platform::OneShotReceiver<platform::SecretBuffer>;
+using NewPhraseSender = platform::OneShotSender<platform::SecretBuffer>;
 
 // Either the error text of a job that failed before a wallet existed, or the
 // open wallet.

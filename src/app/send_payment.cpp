@@ -9,25 +9,45 @@
 #include <utility>
 
 namespace app {
+namespace {
 
-SendOutcome run_send(SendRequest request, const WalletServices& services) {
-  SendOutcome outcome{.wallet = std::move(request.wallet)};
+// The steps of a payment. Each failure is recorded in `outcome` with the
+// stage it belongs to; the wallet stays in `outcome` throughout.
+void build_and_broadcast(SendOutcome& outcome, const SendRequest& request, const WalletServices& services) {
+  outcome.stage = SendOutcome::Stage::BuildFailed;
   auto payment = wallet::build_signed_payment(outcome.wallet, request.recipient, request.amount_sats,
                                               request.fee_rate_sat_per_vb);
   if (!payment) {
-    outcome.stage = SendOutcome::Stage::BuildFailed;
     outcome.error = payment.error().message;
-    return outcome;
+    return;
   }
+  outcome.stage = SendOutcome::Stage::BroadcastFailed;
   auto broadcast = services.broadcast(payment->transaction, request.kind, request.endpoint, request.via_tor,
                                       request.socks_address);
   if (!broadcast) {
-    outcome.stage = SendOutcome::Stage::BroadcastFailed;
     outcome.error = broadcast.error().message;
-    return outcome;
+    return;
   }
-  outcome.stage = SendOutcome::Stage::Sent;
   outcome.payment = std::move(*payment);
+  outcome.stage = SendOutcome::Stage::Sent;
+}
+
+}  // namespace
+
+SendOutcome run_send(SendRequest request, const WalletServices& services) {
+  SendOutcome outcome{.wallet = std::move(request.wallet)};
+  // A fault in either step (out of memory, a throwing library) ends the
+  // payment like a refusal at that step: the worker still hands the wallet
+  // back, and the program goes on.
+  try {
+    build_and_broadcast(outcome, request, services);
+  } catch (const std::exception& error) {
+    outcome.payment.reset();
+    outcome.error = error.what();
+  } catch (...) {
+    outcome.payment.reset();
+    outcome.error = SEND_FAULT;
+  }
   return outcome;
 }
 

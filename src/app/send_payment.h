@@ -43,8 +43,14 @@ struct SendOutcome {
 
 using SendReceiver = platform::OneShotReceiver<SendOutcome>;
 
+// The error text of a payment step that failed with something other than a
+// standard exception.
+inline constexpr const char* SEND_FAULT = "unexpected fault in the payment";
+
 // Build and sign, then broadcast; the worker's whole job, run on the calling
-// thread. Nothing is recorded in the wallet here.
+// thread. Never throws: a step that throws fails like a refusal at that step,
+// and the wallet is handed back either way. Nothing is recorded in the wallet
+// here.
 SendOutcome run_send(SendRequest request, const WalletServices& services);
 
 // Starts run_send on a detached thread and returns the receiving end.

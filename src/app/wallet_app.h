@@ -22,6 +22,14 @@ struct WalletApp {
   ImTextureID background = nullptr;
   std::optional<OpenWallet> open_wallet;
   std::optional<WalletJobReceiver> job_receiver;
+  // The running job's new phrase, if it creates a wallet; taken like the
+  // result, and dropped with it.
+  std::optional<NewPhraseReceiver> phrase_receiver;
+  // A new wallet's phrase that no open wallet holds yet: from its arrival
+  // while the job still runs until the job's open wallet takes it over, or
+  // for good when the job fails after writing the vault. Released when the
+  // user confirms the backup.
+  std::optional<platform::SecretBuffer> backup_phrase;
   // The payment being built and broadcast; while present the open wallet's
   // LoadedWallet is with the worker, and nothing may close the wallet.
   std::optional<SendReceiver> send_job;

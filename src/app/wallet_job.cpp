@@ -17,26 +17,22 @@
 namespace app {
 namespace {
 
-// Creates the vault first when there is none. The error text of the first
-// failing step, unchanged, when no wallet could be opened.
-struct OpenedVault {
-  wallet::LoadedWallet wallet;
-  std::optional<platform::SecretBuffer> new_phrase;
-};
-
-talvo::Result<OpenedVault> create_or_open_vault(const WalletJobRequest& request) {
+// Creates the vault first when there is none, and then hands its phrase to
+// the window at once: from here on the phrase must reach the user whatever
+// happens to the rest of the job (a long Tor bootstrap the user gives up on,
+// a fault). The error text of the first failing step, unchanged, when no
+// wallet could be opened.
+talvo::Result<wallet::LoadedWallet> create_or_open_vault(const WalletJobRequest& request,
+                                                         NewPhraseSender& phrase_sender) {
   const std::string_view password = request.password.as_string_view();
-  std::optional<platform::SecretBuffer> new_phrase;
   if (!path_exists(request.vault_path)) {
     auto phrase = wallet::generate_recovery_phrase();
     if (!phrase) return std::unexpected(phrase.error());
     auto created = wallet::create_vault(request.vault_path, phrase->as_string_view(), password, request.network);
     if (!created) return std::unexpected(created.error());
-    new_phrase = std::move(*phrase);
+    phrase_sender.send(std::move(*phrase));
   }
-  auto opened = wallet::open_vault(request.vault_path, password);
-  if (!opened) return std::unexpected(opened.error());
-  return OpenedVault{std::move(*opened), std::move(new_phrase)};
+  return wallet::open_vault(request.vault_path, password);
 }
 
 // Synchronises `open` on the request's route, filling tor, sync and
@@ -68,11 +64,12 @@ void synchronise(OpenWallet& open, bool use_tor, const WalletServices& services)
   open.sync_error = summary.error().message;
 }
 
-WalletJobResult run_steps(const WalletJobRequest& request, const WalletServices& services) {
-  auto vault = create_or_open_vault(request);
-  if (!vault) return vault.error().message;
+WalletJobResult run_steps(const WalletJobRequest& request, NewPhraseSender& phrase_sender,
+                          const WalletServices& services) {
+  auto loaded = create_or_open_vault(request, phrase_sender);
+  if (!loaded) return loaded.error().message;
 
-  OpenWallet open{.wallet = std::move(vault->wallet), .new_phrase = std::move(vault->new_phrase)};
+  OpenWallet open{.wallet = std::move(*loaded)};
   const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
   open.receive_address = addresses.receive;
   open.change_address = addresses.change;
@@ -87,12 +84,15 @@ std::string backend_label(wallet::BackendKind kind, bool via_tor) {
   return label + texts::SEPARATOR_DOT + (via_tor ? "TOR" : "DIRECT");
 }
 
-void run_wallet_job(WalletJobRequest request, WalletJobSender sender, const WalletServices& services) {
+void run_wallet_job(WalletJobRequest request, WalletJobSenders senders, const WalletServices& services) {
+  // Out of memory and the like: still one message, so the window is freed. A
+  // phrase already sent stays with the window.
   try {
-    sender.send(run_steps(request, services));
+    senders.result.send(run_steps(request, senders.phrase, services));
   } catch (const std::exception& error) {
-    // Out of memory and the like: still one message, so the window is freed.
-    sender.send(std::string(error.what()));
+    senders.result.send(std::string(error.what()));
+  } catch (...) {
+    senders.result.send(std::string(JOB_FAULT));
   }
 }
 
@@ -117,11 +117,16 @@ void start_wallet_job(WalletApp& app) {
       .use_tor = app.use_tor,
       .network = app.network,
   };
+  auto [phrase_sender, phrase_receiver] = platform::make_one_shot_channel<platform::SecretBuffer>();
   auto [sender, receiver] = platform::make_one_shot_channel<WalletJobResult>();
+  app.phrase_receiver.reset();
+  app.phrase_receiver.emplace(std::move(phrase_receiver));
   app.job_receiver.reset();
   app.job_receiver.emplace(std::move(receiver));
   try {
-    std::thread(run_wallet_job, std::move(request), std::move(sender), app.services).detach();
+    std::thread(run_wallet_job, std::move(request),
+                WalletJobSenders{.phrase = std::move(phrase_sender), .result = std::move(sender)}, app.services)
+        .detach();
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);
     std::abort();

@@ -37,11 +37,24 @@ struct WalletJobRequest {
 // message (a fault inside the job), so the window does not stay busy for good.
 inline constexpr const char* JOB_ENDED_WITHOUT_RESULT = "wallet job ended without a result";
 
+// The error text of a job that failed with something other than a standard
+// exception.
+inline constexpr const char* JOB_FAULT = "unexpected fault in the wallet job";
+
 // "ELECTRUM" or "ESPLORA" after `kind`, then " · TOR" or " · DIRECT".
 std::string backend_label(wallet::BackendKind kind, bool via_tor);
 
-// The job itself: runs to its end on the calling thread and sends one result.
-void run_wallet_job(WalletJobRequest request, WalletJobSender sender, const WalletServices& services);
+// The job's two sending ends. `phrase` carries a created wallet's phrase as
+// soon as its vault is written; `result` carries the one WalletJobResult.
+struct WalletJobSenders {
+  NewPhraseSender phrase;
+  WalletJobSender result;
+};
+
+// The job itself: runs to its end on the calling thread and sends one result,
+// preceded by the new phrase when it creates the vault. A fault after the
+// vault is written still leaves the phrase delivered.
+void run_wallet_job(WalletJobRequest request, WalletJobSenders senders, const WalletServices& services);
 
 // Called by the start screen's main button and after a successful restore.
 // Checks the password (length, and the confirmation when no vault exists),

@@ -1,6 +1,8 @@
 // Attempts and broadcasts of both backend kinds; see backends.h.
 #include "network/backends.h"
 
+#include <chrono>
+
 #include "network/electrum_client.h"
 #include "network/electrum_scan.h"
 #include "network/endpoint.h"
@@ -12,6 +14,15 @@ namespace {
 
 void report(const AttemptOptions& options, const TransportStats& stats) {
   if (options.stats) *options.stats = stats;
+}
+
+// A failure once the attempt's time is up is reported as that, whatever the
+// client made of the cut-off read.
+talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point started,
+                   const AttemptOptions& options) {
+  if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
+    error.message = std::string(DEADLINE_PASSED);
+  return error;
 }
 
 talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
@@ -46,18 +57,20 @@ talvo::Result<HttpClient> esplora_client(const std::string& endpoint,
 
 ClientSettings client_settings(const std::optional<std::string>& socks_address,
                                const AttemptOptions& options) {
-  return ClientSettings{socks_address, options.timeout, options.ca_file};
+  return ClientSettings{socks_address, options.timeout, options.ca_file,
+                        std::chrono::steady_clock::now() + options.attempt_limit};
 }
 
 talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
                                                     const std::string& endpoint,
                                                     const std::optional<std::string>& socks_address,
                                                     const AttemptOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
   auto client = connect_electrum(endpoint, socks_address, options);
-  if (!client) return std::unexpected(client.error());
+  if (!client) return std::unexpected(timed(client.error(), started, options));
   auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan);
   report(options, client->stats());
-  if (!update) return std::unexpected(update.error());
+  if (!update) return std::unexpected(timed(update.error(), started, options));
   return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint);
 }
 
@@ -65,11 +78,12 @@ talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
                                                    const std::string& endpoint,
                                                    const std::optional<std::string>& socks_address,
                                                    const AttemptOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
   auto client = esplora_client(endpoint, socks_address, options);
-  if (!client) return std::unexpected(client.error());
+  if (!client) return std::unexpected(timed(client.error(), started, options));
   auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan);
   report(options, client->stats());
-  if (!update) return std::unexpected(update.error());
+  if (!update) return std::unexpected(timed(update.error(), started, options));
   return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint);
 }
 

@@ -19,16 +19,20 @@
 namespace network {
 
 // What differs between the program and its tests or benchmark: the extra CA
-// (own servers), the time limit, scan parameters, and a place to report the
+// (own servers), the time limits, scan parameters, and a place to report the
 // traffic. `sequential` sends one request at a time (the benchmark baseline).
 struct AttemptOptions {
   std::optional<std::string> ca_file;
   std::chrono::milliseconds timeout{std::chrono::seconds(BACKEND_TIMEOUT_SECS)};
+  // The whole attempt, from connecting to the last answer; a broadcast too.
+  std::chrono::milliseconds attempt_limit{std::chrono::seconds(ATTEMPT_DEADLINE_SECS)};
   ScanOptions scan;
   bool sequential = false;
   TransportStats* stats = nullptr;  // filled when given
 };
 
+// The settings for one attempt or broadcast starting now: its deadline is
+// options.attempt_limit from this call.
 ClientSettings client_settings(const std::optional<std::string>& socks_address,
                                const AttemptOptions& options);
 

@@ -6,11 +6,18 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace network {
 
 // Time limit for connecting and for each request or exchange, both routes.
 inline constexpr int BACKEND_TIMEOUT_SECS = 20;
+// Time limit for a whole attempt (connect, scan, apply): a server answering
+// just within the per-request limit, again and again, still fails in the end
+// and the next one is tried. A slow Tor scan of a well-used wallet needs a
+// minute.
+inline constexpr int ATTEMPT_DEADLINE_SECS = 180;
+inline constexpr std::string_view DEADLINE_PASSED = "the attempt's time limit has passed";
 
 struct ClientSettings {
   // "host:port" of a SOCKS5 listener. When set, every connection goes through
@@ -20,6 +27,8 @@ struct ClientSettings {
   // A PEM file of one more trusted certificate authority, added to the
   // system's trusted roots (never replacing them).
   std::optional<std::string> ca_file;
+  // When set, no connection, request or read goes on past this moment.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 }  // namespace network

@@ -6,8 +6,11 @@
 // Tor route: Electrum entries first, then Esplora, each attempt announced and
 // its outcome written to `diagnostics` (standard error in the program).
 // The first attempt that succeeds ends the run; nothing waits between attempts.
+// Anything an attempt throws is that attempt's failure, with the exception's
+// text, and the run goes on with the next endpoint.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -35,6 +38,17 @@ inline std::string join_failures(const std::vector<std::string>& failures) {
   return joined;
 }
 
+template <class Summary>
+talvo::Result<Summary> guarded(const AttemptFunction<Summary>& attempt, const std::string& endpoint) {
+  try {
+    return attempt(endpoint);
+  } catch (const std::exception& e) {
+    return talvo::fail(e.what());
+  } catch (...) {
+    return talvo::fail("unknown failure");
+  }
+}
+
 }  // namespace detail
 
 template <class Summary>
@@ -42,12 +56,12 @@ talvo::Result<Summary> run_direct_route(const EndpointTables& tables,
                                         const Attempts<Summary>& attempts) {
   std::vector<std::string> failures;
   for (const auto& endpoint : tables.esplora) {
-    auto result = attempts.esplora(endpoint);
+    auto result = detail::guarded(attempts.esplora, endpoint);
     if (result) return result;
     failures.push_back("Esplora " + endpoint + ": " + result.error().message);
   }
   for (const auto& endpoint : tables.electrum) {
-    auto result = attempts.electrum(endpoint);
+    auto result = detail::guarded(attempts.electrum, endpoint);
     if (result) return result;
     failures.push_back("Electrum " + endpoint + ": " + result.error().message);
   }
@@ -64,7 +78,7 @@ talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempt
       const std::string& endpoint = list[i];
       diagnostics << "TOR " << kind << " " << (i + 1) << "/" << list.size() << ": " << endpoint
                   << "\n" << std::flush;
-      auto result = attempt(endpoint);
+      auto result = detail::guarded(attempt, endpoint);
       if (result) {
         diagnostics << "TOR " << kind << " connected: " << endpoint << "\n" << std::flush;
         return std::move(*result);

@@ -53,6 +53,15 @@ std::optional<std::vector<HistoryEntry>> parse_history(const json& value) {
   return entries;
 }
 
+// A script whose history named transactions: its index counts as used once
+// one of them is seen paying to or spending from the script.
+struct HistoryClaim {
+  chain::Keychain keychain{};
+  std::uint32_t index = 0;
+  bitcoin::Bytes script;
+  std::vector<Hash256> txids;
+};
+
 // What one flight asked, so its answers can be routed back.
 struct Asked {
   enum class Kind { Version, Tip, LocalBlock, History, Transaction, Merkle, Header } kind;
@@ -60,6 +69,7 @@ struct Asked {
   chain::Keychain keychain{};           // History
   std::uint32_t index = 0;              // History
   Hash256 txid{};                       // Transaction, Merkle
+  bitcoin::Bytes script{};              // History
 };
 
 class Scan {
@@ -71,11 +81,12 @@ class Scan {
 
  private:
   void plan_handshake();
-  void plan_scripts();
+  talvo::Result<void> plan_scripts();
+  void judge_claims();
   void plan_transactions();
   void ask(ElectrumRequest request, Asked asked) {
     requests_.push_back(std::move(request));
-    asked_.push_back(asked);
+    asked_.push_back(std::move(asked));
   }
   talvo::Result<void> take(const Asked& asked, const json& answer);
   talvo::Result<void> take_transaction(const Hash256& txid, const json& answer);
@@ -98,6 +109,7 @@ class Scan {
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
   std::set<std::uint32_t> requested_headers_;
   std::map<Hash256, std::pair<std::uint32_t, std::vector<std::string>>> proofs_;  // txid -> (pos, branch)
+  std::vector<HistoryClaim> claims_;  // not judged yet
 };
 
 void Scan::plan_handshake() {
@@ -110,17 +122,47 @@ void Scan::plan_handshake() {
     ask({"blockchain.block.headers", json::array({height, 1})}, {Asked::Kind::LocalBlock, height});
 }
 
-void Scan::plan_scripts() {
-  for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
-    KeychainWindow& window = windows_[keychain];
-    const std::uint32_t end = window.wanted_end(options_.stop_gap, ELECTRUM_BATCH_SIZE);
-    for (std::uint32_t index = window.asked_end; index < end; ++index) {
-      const auto script = request_.scripts(keychain)(index);
-      ask({"blockchain.scripthash.get_history", json::array({script_hash_hex(script)})},
-          {Asked::Kind::History, 0, keychain, index});
-    }
-    window.asked_end = std::max(window.asked_end, end);
+talvo::Result<void> Scan::plan_scripts() {
+  auto scripts = scripts_to_ask(windows_, options_, ELECTRUM_BATCH_SIZE);
+  if (!scripts) return std::unexpected(scripts.error());
+  for (const auto& [keychain, index] : *scripts) {
+    auto script = request_.scripts(keychain)(index);
+    const std::string hash = script_hash_hex(script);
+    ask({"blockchain.scripthash.get_history", json::array({hash})},
+        {Asked::Kind::History, 0, keychain, index, {}, std::move(script)});
   }
+  return {};
+}
+
+// A claim is settled as used once a fetched transaction of it touches its
+// script, and dropped once all of them and the outputs they spend are here
+// and none does. The window grows only from settled claims, so a server
+// listing history for every script cannot make the scan go on for ever.
+void Scan::judge_claims() {
+  const SpentOutputLookup spent = [&](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
+    const auto parent = transactions_.find(point.txid);
+    if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
+    return &parent->second.outputs[point.vout];
+  };
+  std::erase_if(claims_, [&](const HistoryClaim& claim) {
+    bool complete = true;
+    for (const auto& txid : claim.txids) {
+      const auto tx = transactions_.find(txid);
+      if (tx == transactions_.end()) {
+        complete = false;
+        continue;
+      }
+      if (touches_script(tx->second, claim.script, spent)) {
+        auto& last_used = windows_[claim.keychain].last_used;
+        last_used = std::max(last_used.value_or(0), claim.index);
+        return true;
+      }
+      if (bitcoin::is_coinbase(tx->second)) continue;
+      for (const auto& input : tx->second.inputs)
+        complete = complete && transactions_.contains(input.prevout.txid);
+    }
+    return complete;
+  });
 }
 
 void Scan::plan_transactions() {
@@ -175,9 +217,10 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
     }
     case Asked::Kind::LocalBlock: {
-      if (!answer.is_object() || !answer.value("count", json()).is_number_unsigned())
-        return undecodable();
-      const auto count = answer["count"].get<std::uint64_t>();
+      if (!answer.is_object()) return undecodable();
+      const auto count_field = answer.find("count");
+      if (count_field == answer.end() || !count_field->is_number_unsigned()) return undecodable();
+      const auto count = count_field->get<std::uint64_t>();
       if (count == 0) return {};
       const auto header = parse_header_hex(answer.value("hex", json()));
       if (count != 1 || !header) return undecodable();
@@ -187,9 +230,9 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       const auto entries = parse_history(answer);
       if (!entries) return undecodable();
       if (entries->empty()) return {};
-      auto& last_used = windows_[asked.keychain].last_used;
-      last_used = std::max(last_used.value_or(0), asked.index);
+      HistoryClaim claim{asked.keychain, asked.index, asked.script, {}};
       for (const auto& entry : *entries) {
+        claim.txids.push_back(entry.txid);
         // A transaction seen confirmed in one history keeps that height.
         auto [slot, inserted] = wallet_txs_.emplace(entry.txid, entry.height);
         if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
@@ -197,6 +240,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       if (wallet_txs_.size() > options_.max_transactions)
         return talvo::fail("the wallet's history is larger than " +
                            std::to_string(options_.max_transactions) + " transactions");
+      claims_.push_back(std::move(claim));
       return {};
     }
     case Asked::Kind::Transaction:
@@ -236,7 +280,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
 talvo::Result<chain::Update> Scan::run() {
   plan_handshake();
   while (true) {
-    plan_scripts();
+    if (auto planned = plan_scripts(); !planned) return std::unexpected(planned.error());
     plan_transactions();
     if (requests_.empty()) break;
     auto answers = client_.call_all(requests_);
@@ -246,6 +290,7 @@ talvo::Result<chain::Update> Scan::run() {
     asked_.clear();
     for (std::size_t i = 0; i < asked.size(); ++i)
       if (auto taken = take(asked[i], (*answers)[i]); !taken) return std::unexpected(taken.error());
+    judge_claims();
     if (transactions_.size() > 2 * options_.max_transactions)
       return talvo::fail("the wallet's history is larger than " +
                          std::to_string(options_.max_transactions) + " transactions");

@@ -7,7 +7,10 @@
 // stop-gap window of both keychains; later flights ask for the transactions,
 // merkle proofs and block headers the histories named, the transactions whose
 // outputs those spend, and further script windows while history continues.
-// A fresh wallet costs one flight.
+// A fresh wallet costs one flight. A script's index counts as used only once
+// a fetched transaction of its history pays to or spends from it, so a window
+// grows a flight after the history that names it; the scripts asked are capped
+// (ScanOptions::max_scripts).
 //
 // Checks: every raw transaction must hash to the txid it was asked for; a
 // confirmed transaction gets its anchor only after its merkle proof folds to

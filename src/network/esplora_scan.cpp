@@ -3,6 +3,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "network/scan_common.h"
 #include "network/server_json.h"
@@ -30,19 +31,16 @@ std::optional<std::uint64_t> number_field(const json& object, const char* key) {
   return field->get<std::uint64_t>();
 }
 
+std::optional<bool> bool_field(const json& object, const char* key) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_boolean()) return std::nullopt;
+  return field->get<bool>();
+}
+
 std::optional<bitcoin::Bytes> hex_field(const json& object, const char* key) {
   const auto field = object.find(key);
   if (field == object.end() || !field->is_string()) return std::nullopt;
   return bitcoin::from_hex(field->get<std::string>());
-}
-
-// An optional true/false member: absent gives false, anything but a boolean
-// nothing (json::value() would throw on it).
-std::optional<bool> flag_field(const json& object, const char* key) {
-  const auto field = object.find(key);
-  if (field == object.end()) return false;
-  if (!field->is_boolean()) return std::nullopt;
-  return field->get<bool>();
 }
 
 std::optional<bitcoin::TxOut> parse_output(const json& object) {
@@ -97,10 +95,12 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
         in.witness.push_back(std::move(*bytes));
       }
     }
-    const auto coinbase = flag_field(input, "is_coinbase");
+    const auto coinbase = bool_field(input, "is_coinbase");
     if (!coinbase) return malformed("input");
     if (!*coinbase) {
-      const auto prevout = parse_output(input.value("prevout", json()));
+      const auto prevout_field = input.find("prevout");
+      const auto prevout =
+          prevout_field == input.end() ? std::nullopt : parse_output(*prevout_field);
       if (!prevout) return malformed("previous output");
       listed.spent[in.prevout] = *prevout;
     }
@@ -116,7 +116,7 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
                        bitcoin::txid_to_hex(listed.txid));
   const auto status = object.find("status");
   if (status == object.end() || !status->is_object()) return malformed("status");
-  const auto confirmed = flag_field(*status, "confirmed");
+  const auto confirmed = bool_field(*status, "confirmed");
   if (!confirmed) return malformed("status");
   if (*confirmed) {
     const auto height = number_field(*status, "block_height");
@@ -134,7 +134,16 @@ struct Asked {
   std::uint32_t height = 0;      // LocalBlock
   chain::Keychain keychain{};    // Page
   std::uint32_t index = 0;       // Page
-  std::string script_hash;       // Page
+  std::string script_hash{};     // Page
+  bitcoin::Bytes script{};       // Page
+  std::optional<Hash256> after{};  // Page: the id a continuation page follows
+};
+
+// One script's list while its pages are followed: how many came, and every
+// id they held, so a page that brings nothing new ends the list.
+struct ListPaging {
+  std::size_t pages = 0;
+  std::set<Hash256> ids;
 };
 
 class Scan {
@@ -150,7 +159,7 @@ class Scan {
     requests_.push_back({HttpRequest::Method::Get, std::move(path), {}});
     asked_.push_back(std::move(asked));
   }
-  talvo::Result<void> take(const Asked& asked, HttpResponse response);
+  talvo::Result<void> take(const Asked& asked, const HttpResponse& response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
 
   const EsploraRound& send_round_;
@@ -164,12 +173,17 @@ class Scan {
   ServerBlocks blocks_;
   chain::Update update_;
   std::map<Hash256, std::size_t> seen_;  // txid -> position in update_.transactions
+  std::map<std::string, ListPaging> paging_;  // by script hash, lists still followed
 };
 
 talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body) {
   const json page = parse_server_json(body);
   if (!page.is_array()) return malformed("transaction list");
+  ListPaging& paging = paging_[asked.script_hash];
+  ++paging.pages;
   std::size_t confirmed = 0;
+  std::size_t fresh = 0;
+  bool used = false;
   std::optional<Hash256> last_confirmed;
   for (const auto& item : page) {
     auto listed = parse_listed(item);
@@ -178,6 +192,13 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
       ++confirmed;
       last_confirmed = listed->txid;
     }
+    if (paging.ids.insert(listed->txid).second) ++fresh;
+    // Listed is not enough: the index is used only when the transaction
+    // really pays to or spends from the script.
+    used = used || touches_script(listed->tx, asked.script, [&](const bitcoin::OutPoint& point) {
+             const auto found = listed->spent.find(point);
+             return found == listed->spent.end() ? nullptr : &found->second;
+           });
     if (seen_.contains(listed->txid)) continue;
     if (seen_.size() >= options_.max_transactions)
       return talvo::fail("the wallet's history is larger than " +
@@ -193,23 +214,33 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
     seen_.emplace(listed->txid, update_.transactions.size());
     update_.transactions.push_back(std::move(listed->tx));
   }
-  if (!page.empty()) {
+  if (used) {
     auto& last_used = windows_[asked.keychain].last_used;
     last_used = std::max(last_used.value_or(0), asked.index);
   }
-  if (confirmed >= ESPLORA_CHAIN_PAGE_SIZE && last_confirmed)
-    ask("/scripthash/" + asked.script_hash + "/txs/chain/" + bitcoin::txid_to_hex(*last_confirmed),
-        asked);
+  // A list ends with a page that is not full, brings nothing new or ends
+  // where it began: a server repeating itself cannot keep the scan paging.
+  if (confirmed < ESPLORA_CHAIN_PAGE_SIZE || !last_confirmed || fresh == 0 ||
+      last_confirmed == asked.after) {
+    paging_.erase(asked.script_hash);
+    return {};
+  }
+  if (paging.pages >= options_.max_pages_per_script)
+    return talvo::fail("the transaction list of one script runs past " +
+                       std::to_string(options_.max_pages_per_script) + " pages");
+  Asked next = asked;
+  next.after = *last_confirmed;
+  ask("/scripthash/" + asked.script_hash + "/txs/chain/" + bitcoin::txid_to_hex(*last_confirmed),
+      std::move(next));
   return {};
 }
 
-talvo::Result<void> Scan::take(const Asked& asked, HttpResponse response) {
-  if (asked.kind == Asked::Kind::LocalBlock && response.status == 404) return {};  // above the server's tip
-  auto ok = require_success(std::move(response));
-  if (!ok) return std::unexpected(ok.error());
+// Every answer here has a success status: the client fails the call at the
+// first other one.
+talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response) {
   switch (asked.kind) {
     case Asked::Kind::Blocks: {
-      const json blocks = parse_server_json(ok->body);
+      const json blocks = parse_server_json(response.body);
       if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
       for (const auto& block : blocks) {
         const auto height = block.is_object() ? number_field(block, "height") : std::nullopt;
@@ -221,29 +252,28 @@ talvo::Result<void> Scan::take(const Asked& asked, HttpResponse response) {
       return {};
     }
     case Asked::Kind::LocalBlock: {
-      const auto hash = bitcoin::txid_from_hex(ok->body);
+      const auto hash = bitcoin::txid_from_hex(response.body);
       if (!hash) return malformed("block hash");
       return blocks_.add(asked.height, *hash);
     }
     case Asked::Kind::Page:
-      return take_page(asked, ok->body);
+      return take_page(asked, response.body);
   }
   return {};
 }
 
 talvo::Result<chain::Update> Scan::run() {
-  ask("/blocks", {Asked::Kind::Blocks, 0, {}, 0, {}});
+  ask("/blocks", {Asked::Kind::Blocks});
   for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
-    ask("/block-height/" + std::to_string(height), {Asked::Kind::LocalBlock, height, {}, 0, {}});
+    ask("/block-height/" + std::to_string(height), {Asked::Kind::LocalBlock, height});
   for (;;) {
-    for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
-      KeychainWindow& window = windows_[keychain];
-      const std::uint32_t end = window.wanted_end(options_.stop_gap, ESPLORA_PARALLEL_REQUESTS);
-      for (std::uint32_t index = window.asked_end; index < end; ++index) {
-        const std::string hash = script_hash_hex(request_.scripts(keychain)(index));
-        ask("/scripthash/" + hash + "/txs", {Asked::Kind::Page, 0, keychain, index, hash});
-      }
-      window.asked_end = std::max(window.asked_end, end);
+    auto scripts = scripts_to_ask(windows_, options_, ESPLORA_PARALLEL_REQUESTS);
+    if (!scripts) return std::unexpected(scripts.error());
+    for (const auto& [keychain, index] : *scripts) {
+      bitcoin::Bytes script = request_.scripts(keychain)(index);
+      std::string hash = script_hash_hex(script);
+      ask("/scripthash/" + hash + "/txs",
+          {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
     }
     if (requests_.empty()) break;
     auto responses = send_round_(requests_);
@@ -252,7 +282,7 @@ talvo::Result<chain::Update> Scan::run() {
     requests_.clear();
     asked_.clear();
     for (std::size_t i = 0; i < asked.size(); ++i)
-      if (auto taken = take(asked[i], std::move((*responses)[i])); !taken)
+      if (auto taken = take(asked[i], (*responses)[i]); !taken)
         return std::unexpected(taken.error());
   }
   if (!have_tip_) return malformed("blocks");

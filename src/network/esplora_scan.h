@@ -4,7 +4,10 @@
 // Each round sends every request the scan can already name: the recent
 // blocks and the local blocks to compare (first round only), the transaction
 // lists of every script of the stop-gap window not asked yet, and the next
-// page of every list that filled its page. The answers decide the next round.
+// page of every list that filled its page with something new. The answers
+// decide the next round; the first failing answer ends the scan. A script's
+// index counts as used only when a listed transaction pays to or spends from
+// it, and the scripts and pages asked are capped (ScanOptions).
 // Every transaction is rebuilt from its JSON and must hash to its txid; its
 // inputs' previous outputs come with it. The scan does not touch the wallet.
 #pragma once

@@ -96,8 +96,10 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
     return {};
   };
 
+  const auto& deadline = transport_->settings().deadline;
   std::size_t done = 0;
   while (done < requests.size()) {
+    if (deadline && Clock::now() >= *deadline) return abandon(std::string(DEADLINE_PASSED));
     while (active.size() < max_in_flight_ && next < requests.size()) {
       auto t = std::make_unique<Transfer>();
       t->index = next++;
@@ -137,7 +139,9 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
         t->easy.reset();
         continue;
       }
-      answers[t->index] = HttpResponse{status, std::move(t->body)};
+      auto answer = require_success(HttpResponse{status, std::move(t->body)});
+      if (!answer) return abandon(answer.error().message);
+      answers[t->index] = std::move(*answer);
       finished_depth = t->depth;
       ++done;
       std::erase_if(active, [t](const auto& a) { return a.get() == t; });

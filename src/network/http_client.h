@@ -3,6 +3,7 @@
 // serves the direct route and the Tor route alike. A GET answered with 429, 500
 // or 503 is sent once more after 256 ms; a POST is never repeated. Bodies are
 // capped at MAX_HTTP_BODY_BYTES. Connections are kept for the client's life.
+// Nothing goes on past the settings' deadline, when one is set.
 #pragma once
 
 #include <curl/curl.h>
@@ -43,9 +44,11 @@ class HttpClient {
                                           std::size_t max_in_flight = MAX_IN_FLIGHT);
 
   // Sends every request, at most max_in_flight at a time, and returns the
-  // answers in the order of `requests`. The first transport failure
-  // (connection, TLS, proxy, time limit, oversized body) ends the whole call
-  // with curl's message; HTTP statuses are returned, not judged.
+  // answers in the order of `requests`. The first failure ends the whole
+  // call at once, with no further request started: a transport failure
+  // (connection, TLS, proxy, time limit, oversized body, the deadline) with
+  // curl's message, a status outside 200–299 (after the one repeat allowed)
+  // with require_success's.
   talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
 
   talvo::Result<HttpResponse> send(const HttpRequest& request);

@@ -45,4 +45,39 @@ std::uint32_t KeychainWindow::wanted_end(std::uint32_t stop_gap, std::uint32_t g
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, chain::MAX_KEYCHAIN_INDEX + 1ull));
 }
 
+talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(
+    std::map<chain::Keychain, KeychainWindow>& windows, const ScanOptions& options,
+    std::uint32_t group) {
+  std::size_t total = 0;
+  std::map<chain::Keychain, std::uint32_t> ends;
+  for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
+    const KeychainWindow& window = windows[keychain];
+    ends[keychain] = std::max(window.asked_end, window.wanted_end(options.stop_gap, group));
+    total += ends[keychain];
+  }
+  if (total > options.max_scripts)
+    return talvo::fail("the wallet's history spans more than " +
+                       std::to_string(options.max_scripts) + " scripts");
+  std::vector<ScriptToAsk> scripts;
+  for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
+    KeychainWindow& window = windows[keychain];
+    for (std::uint32_t index = window.asked_end; index < ends[keychain]; ++index)
+      scripts.push_back({keychain, index});
+    window.asked_end = ends[keychain];
+  }
+  return scripts;
+}
+
+bool touches_script(const bitcoin::Transaction& tx, const bitcoin::Bytes& script,
+                    const SpentOutputLookup& spent) {
+  for (const bitcoin::TxOut& out : tx.outputs)
+    if (out.script_pubkey == script) return true;
+  if (bitcoin::is_coinbase(tx)) return false;
+  for (const bitcoin::TxIn& input : tx.inputs) {
+    const bitcoin::TxOut* previous = spent(input.prevout);
+    if (previous != nullptr && previous->script_pubkey == script) return true;
+  }
+  return false;
+}
+
 }  // namespace network

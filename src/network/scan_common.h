@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bitcoin/bytes.h"
+#include "bitcoin/transaction.h"
 #include "chain/checkpoint.h"
+#include "chain/types.h"
+#include "network/scan_options.h"
 #include "platform/result.h"
 
 namespace network {
@@ -46,5 +50,25 @@ struct KeychainWindow {
   // whole groups of `group` scripts.
   std::uint32_t wanted_end(std::uint32_t stop_gap, std::uint32_t group) const;
 };
+
+struct ScriptToAsk {
+  chain::Keychain keychain;
+  std::uint32_t index;
+};
+
+// Every script of both keychains' windows not asked for yet, in index order,
+// marked as asked. Fails once both windows together would pass
+// options.max_scripts, however the server keeps the history going.
+talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(
+    std::map<chain::Keychain, KeychainWindow>& windows, const ScanOptions& options,
+    std::uint32_t group);
+
+// The output an input spends, when the scan holds it.
+using SpentOutputLookup = std::function<const bitcoin::TxOut*(const bitcoin::OutPoint&)>;
+
+// Whether `tx` pays to `script` or spends an output that `spent` shows paying
+// to it: what makes a script's index used, whatever its listed history.
+bool touches_script(const bitcoin::Transaction& tx, const bitcoin::Bytes& script,
+                    const SpentOutputLookup& spent);
 
 }  // namespace network

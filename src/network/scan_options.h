@@ -16,6 +16,13 @@ inline constexpr int ELECTRUM_RETRIES = 0;
 inline constexpr std::size_t ESPLORA_PARALLEL_REQUESTS = 5;
 inline constexpr int ESPLORA_MAX_RETRIES = 1;
 
+// Scripts one scan may ask about, both keychains together: far more than a
+// person's wallet uses, and a bound on the keys a server can make us derive.
+inline constexpr std::size_t MAX_SCAN_SCRIPTS = 10000;
+// Pages of one script's Esplora transaction list (25 confirmed each): more
+// would be an exchange's address, not a personal wallet's.
+inline constexpr std::size_t ESPLORA_MAX_PAGES_PER_SCRIPT = 200;
+
 // The wallet's chain blocks whose hashes are checked against the server: the
 // newest ones (where a reorganisation shows) and always the genesis block.
 inline constexpr std::size_t CHECKED_LOCAL_BLOCKS = 10;
@@ -35,6 +42,8 @@ struct ScanOptions {
   // Upper bound on the transactions one scan will fetch, so a server cannot
   // make the wallet hold an unbounded history.
   std::size_t max_transactions = 20000;
+  std::size_t max_scripts = MAX_SCAN_SCRIPTS;
+  std::size_t max_pages_per_script = ESPLORA_MAX_PAGES_PER_SCRIPT;
 };
 
 }  // namespace network

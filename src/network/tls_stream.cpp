@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace network {
@@ -28,6 +29,14 @@ talvo::Result<TlsStream> TlsStream::connect(const std::string& host, std::uint16
   return stream;
 }
 
+talvo::Result<void> TlsStream::before(Clock::time_point& deadline) const {
+  const auto& attempt_deadline = transport_->settings().deadline;
+  if (!attempt_deadline) return {};
+  if (Clock::now() >= *attempt_deadline) return talvo::fail(std::string(DEADLINE_PASSED));
+  deadline = std::min(deadline, *attempt_deadline);
+  return {};
+}
+
 talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadline) {
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
@@ -45,6 +54,7 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
 }
 
 talvo::Result<void> TlsStream::write_all(std::string_view data, Clock::time_point deadline) {
+  if (auto in_time = before(deadline); !in_time) return in_time;
   while (!data.empty()) {
     std::size_t sent = 0;
     const CURLcode code = curl_easy_send(easy_.get(), data.data(), data.size(), &sent);
@@ -60,6 +70,8 @@ talvo::Result<void> TlsStream::write_all(std::string_view data, Clock::time_poin
 
 talvo::Result<std::size_t> TlsStream::read_some(std::span<char> buffer,
                                                 Clock::time_point deadline) {
+  // Checked on every read, so a server streaming without pause is stopped too.
+  if (auto in_time = before(deadline); !in_time) return std::unexpected(in_time.error());
   for (;;) {
     // TLS may hold decrypted bytes the socket no longer shows, so ask curl
     // first and wait on the socket only when it has nothing.

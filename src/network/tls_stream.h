@@ -1,6 +1,7 @@
 // A verified TLS byte stream to host:port for line protocols such as
 // Electrum, on libcurl's connect-only mode: the same TLS checks, proxy and time
 // limits as the HTTP client (see transport.h), then raw send and receive.
+// Every wait ends by the settings' deadline too, when one is set.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,9 @@ class TlsStream {
  private:
   TlsStream() = default;
   talvo::Result<void> wait_for(bool readable, Clock::time_point deadline);
+  // Fails once the settings' deadline has passed; else brings `deadline` no
+  // later than it.
+  talvo::Result<void> before(Clock::time_point& deadline) const;
 
   std::shared_ptr<const Transport> transport_;  // outlives the handle that points into it
   std::unique_ptr<char[]> error_;  // curl's detailed message buffer, stable across moves

@@ -5,6 +5,8 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -101,7 +103,14 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
   EasyHandle handle(curl_easy_init());
   if (!handle) return talvo::fail("cannot create a network handle");
   CURL* h = handle.get();
-  const long timeout_ms = static_cast<long>(settings_.timeout.count());
+  auto timeout = settings_.timeout;
+  if (settings_.deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settings_.deadline -
+                                                                   std::chrono::steady_clock::now());
+    if (left.count() <= 0) return talvo::fail(std::string(DEADLINE_PASSED));
+    timeout = std::min(timeout, left);
+  }
+  const long timeout_ms = static_cast<long>(timeout.count());
   error_buffer[0] = '\0';
   bool ok = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&

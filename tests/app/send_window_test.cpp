@@ -2,6 +2,8 @@
 // is refused while a payment is under way, and a real payment to chainsim.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "app/wallet_job.h"
@@ -198,6 +200,45 @@ TEST_F(FundedWallet, WhileSendingNothingClosesTheWallet) {
   EXPECT_EQ(ui.app().open_wallet->sync.tx_count, 1u) << "nothing recorded after a failed broadcast";
   EXPECT_EQ(ui.app().open_wallet->wallet.chain.balance().total(), 150'000u);
   EXPECT_EQ(ui.app().send_amount, "0.0005");
+}
+
+// A worker whose broadcast throws ends like a refused broadcast: the program
+// goes on, the wallet comes back unchanged and can pay afterwards.
+TEST_F(FundedWallet, AThrowingBroadcastIsABroadcastErrorAndTheWalletStaysUsable) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"standard exception", [] { throw std::runtime_error("socket torn down"); },
+       "Broadcast error: socket torn down"},
+      {"anything else", [] { throw 7; }, std::string("Broadcast error: ") + SEND_FAULT},
+  };
+  const WalletServices real = ui.app().services;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.app().services.broadcast = [fault = c.fault](const bitcoin::Transaction&, wallet::BackendKind,
+                                                    const std::string&, bool,
+                                                    const std::optional<std::string>&) -> talvo::Result<void> {
+      fault();
+      return {};
+    };
+    ui.click(SIGN);
+    wait_until_idle(ui);
+    EXPECT_EQ(ui.app().status, c.status);
+    ASSERT_TRUE(ui.app().open_wallet);
+    EXPECT_EQ(ui.app().open_wallet->sync.tx_count, 1u) << "nothing recorded";
+    EXPECT_EQ(ui.app().open_wallet->wallet.chain.balance().total(), 150'000u);
+    EXPECT_TRUE(ui.app().send_open);
+    EXPECT_EQ(ui.app().send_amount, "0.0005");
+  }
+
+  ui.app().services = real;
+  ui.click(SIGN);
+  wait_until_idle(ui);
+  EXPECT_TRUE(ui.app().status.starts_with("Transaction sent: ")) << ui.app().status;
+  EXPECT_EQ(ui.app().open_wallet->sync.tx_count, 2u);
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 // a real synchronisation against chainsim.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/wallet_job.h"
@@ -31,6 +36,45 @@ std::size_t word_count(std::string_view text) {
 std::string signet_receive_address() {
   return testing::make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address;
 }
+
+// The first receive address of `phrase` on `network`: tells whether a shown
+// phrase is the one the vault holds.
+std::string receive_address_of(std::string_view phrase, bitcoin::NetworkKind network) {
+  auto mnemonic = bitcoin::parse_mnemonic(phrase);
+  if (!mnemonic) return "not a phrase: " + mnemonic.error().message;
+  auto loaded = wallet::build_wallet(*mnemonic, network);
+  if (!loaded) return "no wallet: " + loaded.error().message;
+  return wallet::reveal_first_addresses(*loaded).receive;
+}
+
+// Holds the service calls that wait on it until the test opens it (or a
+// minute passes, so that a failing test still ends).
+struct Gate {
+  std::atomic<bool> open{false};
+  std::atomic<int> waiting{0};
+  void wait() {
+    ++waiting;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!open && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+};
+
+// Draws frames until `done` holds; fails the test after a minute.
+template <class Condition>
+void frame_until(UiHarness& ui, Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the condition never came true";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ui.frame();
+  }
+}
+
+constexpr const char* BACKUP_TITLE = "IMPORTANT: wallet backup";
+constexpr const char* BACKUP_TICK = "I wrote down the recovery phrase and understand it is required for recovery";
+constexpr const char* BACKUP_DONE = "I SAVED THE PHRASE";
 
 // A harness in English with services that never reach the network.
 struct JobHarness {
@@ -191,6 +235,175 @@ TEST(WalletJob, AFaultInsideTheJobStillEndsIt) {
   wait_until_idle(h.ui);
   EXPECT_EQ(h.ui.app().status, "Error: out of something");
   EXPECT_FALSE(h.ui.app().open_wallet);
+}
+
+// A new wallet's phrase must reach the user even when the first sync never
+// ends: the window shows it while the job is held in the Tor start (Tor
+// route) or in the sync (direct route), before any result.
+TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
+  struct Case {
+    bool use_tor;
+    const char* progress;
+    const char* final_status;
+  };
+  const Case cases[] = {
+      {false, "Connecting directly…", "Wallet opened offline; sync failed: held in the sync"},
+      {true, "Starting Snowflake → Tor…", "Wallet opened offline; sync failed: held in the Tor start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progress);
+    JobHarness h(c.use_tor);
+    auto gate = std::make_shared<Gate>();
+    h.ui.app().services.start_tor = [gate]() -> talvo::Result<tor::TorRuntime> {
+      gate->wait();
+      return talvo::fail("held in the Tor start");
+    };
+    h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+      gate->wait();
+      return talvo::fail("held in the sync");
+    };
+    set_passwords(h.ui.app(), "password1", "password1");
+    start_wallet_job(h.ui.app());
+    ASSERT_NO_FATAL_FAILURE(frame_until(h.ui, [&] { return gate->waiting == 1; }));
+    // A new window takes a frame to size itself before it can be clicked.
+    h.ui.frame();
+    h.ui.frame();
+
+    EXPECT_TRUE(h.ui.app().busy);
+    EXPECT_EQ(h.ui.app().status, c.progress);
+    EXPECT_FALSE(h.ui.app().open_wallet);
+    EXPECT_TRUE(h.ui.shows(BACKUP_TITLE));
+    ASSERT_TRUE(h.ui.app().backup_phrase);
+    const std::string phrase(h.ui.app().backup_phrase->as_string_view());
+    EXPECT_EQ(word_count(phrase), 24u);
+    EXPECT_TRUE(h.ui.shows_secret(phrase));
+    EXPECT_FALSE(h.ui.registry_holds_text(phrase.substr(0, phrase.find(' '))));
+    // The user ticks the box while the job still runs.
+    h.ui.click(BACKUP_TICK);
+    EXPECT_TRUE(h.ui.app().backup_confirmed);
+
+    gate->open = true;
+    wait_until_idle(h.ui);
+    EXPECT_EQ(h.ui.app().status, c.final_status);
+    ASSERT_TRUE(h.ui.app().open_wallet);
+    const OpenWallet& open = *h.ui.app().open_wallet;
+    ASSERT_TRUE(open.new_phrase) << "the open wallet takes over the phrase";
+    EXPECT_EQ(open.new_phrase->as_string_view(), phrase);
+    EXPECT_FALSE(h.ui.app().backup_phrase);
+    EXPECT_EQ(receive_address_of(phrase, bitcoin::NetworkKind::Bitcoin), open.receive_address)
+        << "the shown phrase is the vault's";
+    EXPECT_TRUE(h.ui.app().backup_open);
+    EXPECT_TRUE(h.ui.app().backup_confirmed) << "the tick set for this phrase stays";
+    h.ui.frame();
+    EXPECT_TRUE(h.ui.shows_secret(phrase));
+    h.ui.click(BACKUP_DONE);
+    EXPECT_FALSE(h.ui.app().backup_open);
+    EXPECT_FALSE(h.ui.app().open_wallet->new_phrase);
+  }
+}
+
+TEST(WalletJob, APhraseConfirmedDuringTheSyncIsNotShownAgain) {
+  JobHarness h;
+  auto gate = std::make_shared<Gate>();
+  h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    gate->wait();
+    return talvo::fail("held in the sync");
+  };
+  set_passwords(h.ui.app(), "password1", "password1");
+  start_wallet_job(h.ui.app());
+  ASSERT_NO_FATAL_FAILURE(frame_until(h.ui, [&] { return h.ui.shows(BACKUP_TITLE); }));
+  h.ui.frame();
+  h.ui.frame();
+  h.ui.click(BACKUP_TICK);
+  h.ui.click(BACKUP_DONE);
+  EXPECT_FALSE(h.ui.app().backup_open);
+  EXPECT_FALSE(h.ui.app().backup_phrase) << "released at once";
+  EXPECT_TRUE(h.ui.app().busy);
+
+  gate->open = true;
+  wait_until_idle(h.ui);
+  ASSERT_TRUE(h.ui.app().open_wallet);
+  EXPECT_FALSE(h.ui.app().open_wallet->new_phrase);
+  EXPECT_FALSE(h.ui.app().backup_open);
+  h.ui.frame();
+  EXPECT_FALSE(h.ui.shows(BACKUP_TITLE));
+}
+
+// Whatever goes wrong after the vault is written, the phrase it holds stays
+// in front of the user until confirmed, beside the job's error.
+TEST(WalletJob, AFaultAfterTheVaultIsWrittenStillDeliversThePhrase) {
+  struct Case {
+    const char* name;
+    bool use_tor;
+    std::function<void()> fault;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"standard exception in the sync", false, [] { throw std::runtime_error("out of something"); },
+       "Error: out of something"},
+      {"anything else thrown in the Tor start", true, [] { throw 42; }, std::string("Error: ") + JOB_FAULT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobHarness h(c.use_tor);
+    h.ui.app().services.start_tor = [fault = c.fault]() -> talvo::Result<tor::TorRuntime> {
+      fault();
+      return talvo::fail("not reached");
+    };
+    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+      fault();
+      return talvo::fail("not reached");
+    };
+    set_passwords(h.ui.app(), "password1", "password1");
+    start_wallet_job(h.ui.app());
+    wait_until_idle(h.ui);
+    EXPECT_EQ(h.ui.app().status, c.status);
+    EXPECT_FALSE(h.ui.app().open_wallet);
+    EXPECT_FALSE(h.ui.app().phrase_receiver);
+    ASSERT_TRUE(h.ui.app().backup_phrase);
+    const std::string phrase(h.ui.app().backup_phrase->as_string_view());
+    EXPECT_TRUE(h.ui.app().backup_open);
+    h.ui.frame();
+    h.ui.frame();
+    EXPECT_TRUE(h.ui.shows_secret(phrase));
+
+    auto opened = wallet::open_vault(vault_path(), "password1");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(receive_address_of(phrase, bitcoin::NetworkKind::Bitcoin),
+              wallet::reveal_first_addresses(*opened).receive)
+        << "the shown phrase is the vault's";
+
+    h.ui.click(BACKUP_TICK);
+    h.ui.click(BACKUP_DONE);
+    EXPECT_FALSE(h.ui.app().backup_open);
+    EXPECT_FALSE(h.ui.app().backup_phrase);
+  }
+}
+
+// Closing the window destroys WalletApp while the job still runs; the job
+// then ends on its own without touching what is gone.
+TEST(WalletJob, ClosingTheWindowDuringTheFirstSyncIsSafe) {
+  auto gate = std::make_shared<Gate>();
+  auto in_job = std::make_shared<int>(0);
+  const std::weak_ptr<int> job_running = in_job;
+  {
+    JobHarness h;
+    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+      gate->wait();
+      return talvo::fail("held in the sync");
+    };
+    in_job.reset();
+    set_passwords(h.ui.app(), "password1", "password1");
+    start_wallet_job(h.ui.app());
+    ASSERT_NO_FATAL_FAILURE(frame_until(h.ui, [&] { return gate->waiting == 1 && h.ui.shows(BACKUP_TITLE); }));
+  }
+  gate->open = true;
+  // The job's copy of the services goes when its thread ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!job_running.expired()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job did not end";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 TEST(WalletJob, BackendLabels) {

@@ -1,6 +1,7 @@
 // An Esplora server's side of a whole full scan: the input holds one answer
 // per line, "<3-digit status><body>", taken in the order the scan sends its
-// requests; when they run out the connection fails. The scan's checks of
+// requests. As with HttpClient::send_all, a round fails at its first answer
+// outside 200-299 (require_success's text), or when the answers run out. The scan's checks of
 // every answer and the wallet's acceptance of the update run as in the
 // wallet; only HTTP is replaced (the scan's round function). With
 // TALVO_FUZZ_TRACE set, the request paths go to standard error.
@@ -27,7 +28,9 @@ class RecordedServer {
       if (trace) std::fprintf(stderr, "GET %s\n", request.path.c_str());
       auto response = next();
       if (!response) return talvo::fail("Connection closed");
-      responses.push_back(std::move(*response));
+      auto success = network::require_success(std::move(*response));
+      if (!success) return std::unexpected(success.error());
+      responses.push_back(std::move(*success));
     }
     return responses;
   }

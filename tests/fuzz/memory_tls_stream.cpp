@@ -1,7 +1,7 @@
 // network::TlsStream over memory; see memory_tls_stream.h. This file takes
 // the place of src/network/tls_stream.cpp in the Electrum target: it defines
-// every member that file defines, so the linker never pulls the real one from
-// the library.
+// every member the rest of the program calls, so the linker never pulls the
+// real one from the library (a new public member must be added here too).
 #include "memory_tls_stream.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 #include <sstream>
 
@@ -100,6 +102,33 @@ TEST(TorRoute, MainnetSecondElectrumSucceedingWritesFourLines) {
                                       "TOR Electrum 2/2: " + el[1],
                                       "TOR Electrum connected: " + el[1]}));
   EXPECT_EQ(r.calls.size(), 2u);
+}
+
+TEST(BothRoutes, AnAttemptThatThrowsIsThatAttemptsFailureAndTheNextIsTried) {
+  // What an unchecked JSON field access throws.
+  const auto throwing = [](const std::string&) -> talvo::Result<std::string> {
+    return nlohmann::json(7).get<std::string>();
+  };
+  Recorder r;
+  r.succeeding = {SIGNET.esplora[0]};
+  Attempts<std::string> attempts = r.attempts();
+  attempts.electrum = throwing;
+  std::ostringstream diagnostics;
+  auto tor = run_tor_route(SIGNET, attempts, diagnostics);
+  ASSERT_TRUE(tor);
+  EXPECT_EQ(*tor, "Esplora " + SIGNET.esplora[0]);
+  const auto lines = lines_of(diagnostics.str());
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[1], "TOR Electrum failed: " + SIGNET.electrum[0] +
+                          " -> [json.exception.type_error.302] type must be string, but is number");
+
+  attempts.esplora = throwing;
+  auto direct = run_direct_route(SIGNET, attempts);
+  ASSERT_FALSE(direct);
+  EXPECT_TRUE(direct.error().message.starts_with(
+      "all configured backends failed [Esplora " + SIGNET.esplora[0] +
+      ": [json.exception.type_error.302] type must be string, but is number | Esplora "))
+      << direct.error().message;
 }
 
 }  // namespace
