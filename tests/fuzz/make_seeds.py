@@ -130,12 +130,13 @@ def electrum_seeds():
     c = Chain()
     history = [{"tx_hash": display(c.payment_ids[0]), "height": 1}]
     lines = electrum_first_flight(1, c.block, {0: history})
-    # Second flight: receive scripts 20..24, then the payment, its proof and block.
-    lines += [rpc(43 + i, []) for i in range(5)]
-    lines += [rpc(48, c.payments[0].hex()),
-              rpc(49, {"block_height": 1, "merkle": [], "pos": 0}),
-              rpc(50, c.block.hex())]
-    # Third flight: the transaction the payment spends.
+    # Second flight: the payment, its proof and its block.
+    lines += [rpc(43, c.payments[0].hex()),
+              rpc(44, {"block_height": 1, "merkle": [], "pos": 0}),
+              rpc(45, c.block.hex())]
+    # Third flight, once the payment is seen to pay to receive script 0: the
+    # scripts 20..24 and the transaction the payment spends.
+    lines += [rpc(46 + i, []) for i in range(5)]
     lines.append(rpc(51, c.parent.hex()))
     write("electrum_scan", "confirmed-payment", "\n".join(lines) + "\n")
 
@@ -146,8 +147,9 @@ def electrum_seeds():
 
     unconfirmed = electrum_first_flight(0, SIGNET_GENESIS_HEADER,
                                         {0: [{"tx_hash": display(c.payment_ids[0]), "height": 0}]})
-    unconfirmed += [rpc(43 + i, []) for i in range(5)]
-    unconfirmed += [rpc(48, c.payments[0].hex()), rpc(49, c.parent.hex())]
+    unconfirmed += [rpc(43, c.payments[0].hex())]
+    unconfirmed += [rpc(44 + i, []) for i in range(5)]
+    unconfirmed += [rpc(49, c.parent.hex())]
     write("electrum_scan", "unconfirmed-payment", "\n".join(unconfirmed) + "\n")
 
     # Once crashed the wallet: copying an answer nested 20 000 deep overflowed
@@ -230,7 +232,7 @@ def esplora_seeds():
         write("esplora_scan", "regression-" + name, "\n".join(first).replace(good, bad, 1) + "\n")
 
     above_tip = [answer(200, genesis_only), answer(404, "Block not found")] + [answer(200, [])] * 40
-    write("esplora_scan", "local-block-above-tip", "\n".join(above_tip) + "\n")
+    write("esplora_scan", "local-block-not-found", "\n".join(above_tip) + "\n")
     busy = [answer(200, genesis_only), answer(200, display(c.genesis_hash)), answer(503, "busy")]
     busy += [answer(200, [])] * 39
     write("esplora_scan", "server-busy", "\n".join(busy) + "\n")
