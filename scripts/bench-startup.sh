@@ -3,11 +3,13 @@
 # Xvfb server (software OpenGL).
 #
 # Prints, over several launches: the time from launch to the first frame on
-# screen (the program reports it when TALVO_WALLET_TRACE_FIRST_FRAME is set),
-# next to a baseline measured in the same run on the same server: a bare GLFW
-# window with an OpenGL 3 context that clears and shows one frame (what any
-# window of this kind costs with software OpenGL). Then the CPU time the idle
-# window uses over 10 seconds (from /proc/<pid>/stat), as a share of one core.
+# screen (the window painted in its plain colour) and to the first frame with
+# the interface drawn (the program reports both when
+# TALVO_WALLET_TRACE_FIRST_FRAME is set), each next to a baseline measured in
+# the same run on the same server: a bare GLFW window with an OpenGL 3 context
+# that clears and shows one frame (what any window of this kind costs with
+# software OpenGL). Then the CPU time the idle window uses over 10 seconds
+# (from /proc/<pid>/stat), as a share of one core.
 #
 # Usage: bash scripts/bench-startup.sh [launches]
 set -euo pipefail
@@ -44,7 +46,7 @@ int main(void) {
   glfwMakeContextCurrent(w);
   glClear(GL_COLOR_BUFFER_BIT);
   glfwSwapBuffers(w);
-  fprintf(stderr, "first frame after 0 ms\n");
+  fprintf(stderr, "first frame after 0 ms\nfirst interface frame after 0 ms\n");
   fflush(stderr);
   while (!glfwWindowShouldClose(w)) glfwWaitEvents();
   glfwTerminate();
@@ -55,8 +57,9 @@ cc -O2 "$work/bare.c" -o "$work/bare" $(pkg-config --cflags --libs glfw3) -lGL
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# Starts a program of $work, waits for its first frame; prints
-# "<wall ms> <in-process ms>".
+# Starts a program of $work, waits for its first frame and then for its first
+# interface frame; prints "<wall ms> <in-process ms> <interface wall ms>
+# <interface in-process ms>".
 launch() {
   local program=${1:-talvo-wallet}
   : >"$work/stderr"
@@ -67,9 +70,13 @@ launch() {
   for _ in $(seq 3000); do grep -q "first frame" "$work/stderr" && break; sleep 0.002; done
   local end
   end=$(now_ms)
-  local inner
-  inner=$(sed -n 's/first frame after \([0-9.]*\) ms/\1/p' "$work/stderr")
-  echo "$(( end - start )) $inner"
+  for _ in $(seq 3000); do grep -q "first interface frame" "$work/stderr" && break; sleep 0.002; done
+  local ui_end
+  ui_end=$(now_ms)
+  local inner ui_inner
+  inner=$(sed -n 's/^first frame after \([0-9.]*\) ms/\1/p' "$work/stderr")
+  ui_inner=$(sed -n 's/^first interface frame after \([0-9.]*\) ms/\1/p' "$work/stderr")
+  echo "$(( end - start )) $inner $(( ui_end - start )) $ui_inner"
 }
 
 stop_app() {
@@ -79,27 +86,32 @@ stop_app() {
 }
 
 baseline() {
-  local wall inner
-  read -r wall inner < <(launch bare)
+  local wall rest
+  read -r wall rest < <(launch bare)
   stop_app
   echo "$wall"
 }
 
 launch >/dev/null; stop_app  # warm the file cache
 launch bare >/dev/null; stop_app
-walls=(); inners=(); bases=()
+walls=(); inners=(); ui_walls=(); ui_inners=(); bases=()
 for _ in $(seq "$launches"); do
-  read -r wall inner < <(launch)
+  read -r wall inner ui_wall ui_inner < <(launch)
   stop_app
-  walls+=("$wall"); inners+=("$inner"); bases+=("$(baseline)")
+  walls+=("$wall"); inners+=("$inner"); ui_walls+=("$ui_wall"); ui_inners+=("$ui_inner")
+  bases+=("$(baseline)")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 wall=$(median "${walls[@]}")
 inner=$(median "${inners[@]}")
+ui_wall=$(median "${ui_walls[@]}")
+ui_inner=$(median "${ui_inners[@]}")
 base=$(median "${bases[@]}")
 echo "launch to first frame (median of $launches): ${wall} ms wall, ${inner} ms inside the process"
+echo "launch to first interface frame:            ${ui_wall} ms wall, ${ui_inner} ms inside the process"
 echo "baseline, bare GLFW + OpenGL 3 window:       ${base} ms wall"
-awk -v w="$wall" -v b="$base" 'BEGIN { if (b < 1) b = 1; printf "ratio first frame / baseline:               %.1fx\n", w / b }'
+awk -v w="$wall" -v b="$base" 'BEGIN { if (b < 1) b = 1; printf "ratio first frame / baseline:               %.2fx\n", w / b }'
+awk -v w="$ui_wall" -v b="$base" 'BEGIN { if (b < 1) b = 1; printf "ratio first interface frame / baseline:     %.2fx\n", w / b }'
 
 # Idle cost: let the window settle, then read utime+stime over 10 seconds.
 launch >/dev/null

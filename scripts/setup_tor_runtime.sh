@@ -14,6 +14,15 @@
 # Exit status 0 means runtime/tor is in place; anything else is a failure.
 set -eu
 
+# Only the system's own programs: nothing on the caller's PATH stands in for
+# curl, tar, sha256sum or the Debian programs below.
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+
+# Where Debian's tor and snowflake-client packages install their programs.
+DEBIAN_TOR=/usr/bin/tor
+DEBIAN_SNOWFLAKE_CLIENT=/usr/bin/snowflake-client
+
 # The pinned bundle. Before changing it, take the archive's hash from the
 # release's sha256sums-signed-build.txt after checking that file's signature
 # (Tor Browser Developers signing key EF6E286DDA85EA2A4BA7DE684E2C6E8793298290).
@@ -70,16 +79,13 @@ from_bundle() {
 }
 
 from_debian() {
-  tor_program=$(command -v tor || true)
-  [ -n "$tor_program" ] || { [ -x /usr/sbin/tor ] && tor_program=/usr/sbin/tor; } || true
-  snowflake=$(command -v snowflake-client || true)
-  if [ -z "$tor_program" ] || [ -z "$snowflake" ]; then
+  if [ ! -x "$DEBIAN_TOR" ] || [ ! -x "$DEBIAN_SNOWFLAKE_CLIENT" ]; then
     say "Debian's tor and snowflake-client are not installed (apt-get install tor snowflake-client)"
     return 1
   fi
   mkdir -p "$work/tor/pluggable_transports"
-  cp "$tor_program" "$work/tor/tor"
-  cp "$snowflake" "$work/tor/pluggable_transports/lyrebird"
+  cp "$DEBIAN_TOR" "$work/tor/tor"
+  cp "$DEBIAN_SNOWFLAKE_CLIENT" "$work/tor/pluggable_transports/lyrebird"
   chmod 755 "$work/tor/tor" "$work/tor/pluggable_transports/lyrebird"
   install_tree "$work/tor"
 }

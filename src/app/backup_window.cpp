@@ -22,13 +22,15 @@ void draw_backup_window(WalletApp& app, std::string_view phrase) {
   secret_label("backup_phrase", phrase, 17, COLOR_STATUS, BACKUP_CONTENT_WIDTH);
   vspace(12);
   check_box(tr(language, texts::BACKUP_CONFIRM), &app.backup_confirmed);
-  if (plain_button(tr(language, texts::BACKUP_DONE), app.backup_confirmed)) {
-    // SecretBuffer wipes the phrase as it is destroyed.
-    if (app.open_wallet) app.open_wallet->new_phrase.reset();
-    app.backup_phrase.reset();
-    app.backup_open = false;
-    app.backup_confirmed = false;
-  }
+  if (plain_button(tr(language, texts::BACKUP_DONE), app.backup_confirmed)) close_backup_window(app);
+}
+
+void close_backup_window(WalletApp& app) {
+  // SecretBuffer wipes the phrase as it is destroyed.
+  if (app.open_wallet) app.open_wallet->new_phrase.reset();
+  app.backup_phrase.reset();
+  app.backup_open = false;
+  app.backup_confirmed = false;
 }
 
 }  // namespace app

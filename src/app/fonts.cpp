@@ -8,17 +8,27 @@
 namespace app {
 namespace {
 
-// Latin-1, basic Cyrillic with Ё/ё, and the punctuation the texts use: en dash,
-// ellipsis and right arrow (the middle dot is in Latin-1). Zero-terminated
-// pairs, kept alive for the atlas's lifetime as Dear ImGui requires.
+// The characters the interface shows, and no more, so the atlas is quick to
+// build at start: printable ASCII (addresses, amounts, the English texts),
+// the Russian alphabet with Ё/ё, and the punctuation the texts use: middle
+// dot, en and em dash, ellipsis and right arrow. Password and phrase fields
+// draw only the mask character. Zero-terminated pairs, kept alive for the
+// atlas's lifetime as Dear ImGui requires.
 constexpr ImWchar GLYPH_RANGES[] = {
-    0x0020, 0x00FF,  // Basic Latin + Latin-1 Supplement (includes U+00B7 ·)
-    0x0400, 0x045F,  // Cyrillic
+    0x0020, 0x007E,  // printable ASCII
+    0x00B7, 0x00B7,  // ·
+    0x0401, 0x0401,  // Ё
+    0x0410, 0x044F,  // А..я
+    0x0451, 0x0451,  // ё
     0x2013, 0x2014,  // en dash, em dash
     0x2026, 0x2026,  // …
     0x2192, 0x2192,  // →
     0,
 };
+
+// From this size on, glyphs are wide enough to look the same without
+// horizontal oversampling, which would double their share of the atlas.
+constexpr float OVERSAMPLE_BELOW_SIZE = 20;
 
 struct LoadedFonts {
   std::array<ImFont*, FONT_SIZES.size()> fonts{};
@@ -40,14 +50,17 @@ void load_fonts(float content_scale) {
   std::span<const unsigned char> ttf = embedded_font_ttf();
   for (std::size_t i = 0; i < FONT_SIZES.size(); ++i) {
     ImFontConfig config;
-    // The bytes are static: the atlas must neither copy-own nor free them.
-    config.FontDataOwnedByAtlas = false;
-    config.OversampleH = 2;
+    // Dear ImGui copies font data it does not own (750 KB for every size); the
+    // static bytes are handed over as owned to skip the copies, and marked
+    // not owned right after so the atlas never frees them.
+    config.FontDataOwnedByAtlas = true;
+    config.OversampleH = FONT_SIZES[i] < OVERSAMPLE_BELOW_SIZE ? 2 : 1;
     config.OversampleV = 1;
     config.PixelSnapH = false;
     state.fonts[i] = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
                                                     static_cast<int>(ttf.size()), FONT_SIZES[i] * state.scale,
                                                     &config, GLYPH_RANGES);
+    io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
     if (FONT_SIZES[i] == DEFAULT_FONT_SIZE) io.FontDefault = state.fonts[i];
   }
 }

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/fonts.h"
+#include "app/keyboard.h"
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
@@ -26,7 +27,7 @@ constexpr float BOX_MARGIN_X = 18;
 constexpr ImGuiWindowFlags FIXED_AREA_FLAGS =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
-    ImGuiWindowFlags_NoNav;
+    ImGuiWindowFlags_NoNavFocus;
 
 ImVec2 top_left(const Rect& r) { return {r.x, r.y}; }
 ImVec2 bottom_right(const Rect& r) { return {r.x + r.width, r.y + r.height}; }
@@ -122,9 +123,50 @@ void take_new_phrase(WalletApp& app) {
   app.backup_confirmed = false;
 }
 
+// Escape closes the dialog in front as its close control would. The backup
+// window in front closes only once its acknowledgement is ticked (as its
+// button does); before that Escape does nothing at all.
+void close_front_dialog_on_escape(WalletApp& app) {
+  if (!key_pressed(ImGuiKey_Escape)) return;
+  struct Dialog {
+    const char* window;
+    bool open;
+    void (*close)(WalletApp&);
+  };
+  const Dialog dialogs[] = {
+      {"###support", app.support_open, [](WalletApp& a) { a.support_open = false; }},
+      {"###send", app.send_open,
+       [](WalletApp& a) {
+         a.send_open = false;
+         a.send_confirmed = false;
+       }},
+      {"###backup", app.backup_open,
+       [](WalletApp& a) {
+         if (a.backup_confirmed) close_backup_window(a);
+       }},
+      {"###restore", app.restore_open, [](WalletApp& a) { a.restore_open = false; }},
+  };
+  // Dear ImGui keeps its windows in display order, the front one last.
+  const ImVector<ImGuiWindow*>& windows = GImGui->Windows;
+  for (int i = windows.Size - 1; i >= 0; --i) {
+    if (!windows[i]->WasActive) continue;
+    for (const Dialog& dialog : dialogs) {
+      if (!dialog.open || windows[i] != ImGui::FindWindowByName(dialog.window)) continue;
+      // A field being edited lets go first, keeping its text as typed.
+      release_secret_edit_state();
+      ImGui::ClearActiveID();
+      dialog.close(app);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
-int repaint_after_ms(const WalletApp& app) { return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1; }
+int repaint_after_ms(const WalletApp& app) {
+  if (app.background_pixels.valid()) return BACKGROUND_POLL_INTERVAL_MS;
+  return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1;
+}
 
 void poll_wallet_job(WalletApp& app) {
   take_new_phrase(app);
@@ -221,10 +263,13 @@ void update_frame(WalletApp& app) {
   wipe_stale_secret_edit_state();
   poll_wallet_job(app);
   poll_send_job(app);
+  begin_keyboard_frame();
+  close_front_dialog_on_escape(app);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};
 
+  show_background_when_decoded(app);
   draw_background(app, window);
 
   const Rect header = map_design_rect(HEADER_BOX, window);
@@ -246,6 +291,7 @@ void update_frame(WalletApp& app) {
   end_fixed_area();
 
   draw_dialogs(app);
+  end_keyboard_frame();
 }
 
 }  // namespace app

@@ -14,7 +14,12 @@ inline constexpr int JOB_POLL_INTERVAL_MS = 200;
 // its NewFrame and Render.
 void update_frame(WalletApp& app);
 
+// While the background picture is still being decoded the window looks for
+// it this often, so it appears without user input.
+inline constexpr int BACKGROUND_POLL_INTERVAL_MS = 15;
+
 // How long the window may sleep waiting for input before the next frame:
+// BACKGROUND_POLL_INTERVAL_MS until the background is shown,
 // JOB_POLL_INTERVAL_MS while a job runs, otherwise until input arrives (< 0).
 int repaint_after_ms(const WalletApp& app);
 

@@ -23,6 +23,7 @@
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
 #include "app/widgets.h"
+#include "platform/crash_dumps.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -47,7 +48,17 @@ constexpr int FRAMES_PER_WAKE = 3;
 // layout never settle.
 constexpr int MAX_SETTLING_FRAMES = 30;
 
+// Grey of the window behind everything, and of its very first frame.
+constexpr float CLEAR_COLOUR = 0.1f;
+
 std::string last_glfw_error = "unknown error";
+
+// "<what> after <ms> ms" on standard error, for scripts/bench-startup.sh.
+void trace_since(std::chrono::steady_clock::time_point started, const char* what) {
+  const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+  std::fprintf(stderr, "%s after %.1f ms\n", what, elapsed.count());
+  std::fflush(stderr);
+}
 
 void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
 
@@ -77,6 +88,7 @@ void delete_texture(ImTextureID id) {
 }
 
 int run() {
+  platform::disable_crash_dumps();  // before any secret is in memory
   const auto started = std::chrono::steady_clock::now();
   const bool trace_first_frame = std::getenv("TALVO_WALLET_TRACE_FIRST_FRAME") != nullptr;
   // Test hook: where to write each frame's widgets for end-to-end scripts.
@@ -102,6 +114,12 @@ int run() {
                           static_cast<int>(WINDOW_MIN_HEIGHT * scale_y), GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  // The window is painted in its plain colour at once; the interface follows
+  // as soon as fonts and renderer are ready, the picture once it is decoded.
+  glClearColor(CLEAR_COLOUR, CLEAR_COLOUR, CLEAR_COLOUR, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glfwSwapBuffers(window);
+  if (trace_first_frame) trace_since(started, "first frame");
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -152,16 +170,12 @@ int run() {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     glViewport(0, 0, width, height);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClearColor(CLEAR_COLOUR, CLEAR_COLOUR, CLEAR_COLOUR, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
 
-    if (first_frame && trace_first_frame) {
-      const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-      std::fprintf(stderr, "first frame after %.1f ms\n", elapsed.count());
-      std::fflush(stderr);
-    }
+    if (first_frame && trace_first_frame) trace_since(started, "first interface frame");
     first_frame = false;
   }
 

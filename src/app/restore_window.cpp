@@ -6,6 +6,7 @@
 
 #include "app/app_paths.h"
 #include "app/fonts.h"
+#include "app/keyboard.h"
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
@@ -68,11 +69,17 @@ void draw_restore_window(WalletApp& app) {
   secret_multiline_field("restore_phrase", app.restore_phrase, PHRASE_ROWS, CONTENT_WIDTH);
   vspace(8);
   label(tr(language, texts::RESTORE_NEW_PASSWORD), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
-  secret_field("restore_password", app.restore_password, CONTENT_WIDTH);
+  // Enter moves on to the confirmation; Enter there presses the button.
+  if (secret_field("restore_password", app.restore_password, CONTENT_WIDTH, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    request_focus_next();
+  }
   label(tr(language, texts::RESTORE_CONFIRM_PASSWORD), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
-  secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH);
+  const bool enter =
+      secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH, 0, ImGuiInputTextFlags_EnterReturnsTrue);
   vspace(10);
-  if (plain_button(tr(language, texts::RESTORE_BUTTON))) restore_wallet(app);
+  // Disabled while a wallet job runs: a create job may be writing the vault
+  // this dialog would write.
+  if (plain_button(tr(language, texts::RESTORE_BUTTON), !app.busy) || (enter && !app.busy)) restore_wallet(app);
 }
 
 }  // namespace app

@@ -22,6 +22,10 @@ void draw_send_window(WalletApp& app);                               // send_win
 void draw_backup_window(WalletApp& app, std::string_view phrase);    // backup_window.cpp
 void draw_restore_window(WalletApp& app);                            // restore_window.cpp
 
+// What the backup window's button does once the acknowledgement is ticked:
+// releases the new phrase and closes the window (backup_window.cpp).
+void close_backup_window(WalletApp& app);
+
 // Takes a finished payment's outcome, if one has arrived, and applies it
 // (send_window.cpp); update_frame calls it right after poll_wallet_job.
 void poll_send_job(WalletApp& app);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/fonts.h"
+#include "app/keyboard.h"
 #include "app/theme.h"
 #include "app/widgets.h"
 
@@ -81,6 +82,8 @@ ImFont& mask_font() {
 
 // After the widget: wipe the editor's copies once the field has let go.
 void after_secret_widget(const char* id) {
+  keep_text_unselected_on_keyboard_entry();
+  register_tab_stop(true);
   const ImGuiID item = ImGui::GetItemID();
   remember_secret_id(item);
   if (ImGui::IsItemDeactivated()) {
@@ -92,7 +95,7 @@ void after_secret_widget(const char* id) {
 
 }  // namespace
 
-bool secret_field(const char* id, SecretText& secret, float width, float height) {
+bool secret_field(const char* id, SecretText& secret, float width, float height, ImGuiInputTextFlags flags) {
   const std::string hidden_id = std::string("##") + id;
   if (ImGui::GetActiveID() == ImGui::GetID(hidden_id.c_str())) refuse_copy_and_cut();
   ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
@@ -101,7 +104,7 @@ bool secret_field(const char* id, SecretText& secret, float width, float height)
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
   if (width > 0) ImGui::SetNextItemWidth(pt(width));
   const bool edited = ImGui::InputText(hidden_id.c_str(), secret.data(), secret.capacity(),
-                                       ImGuiInputTextFlags_Password | ImGuiInputTextFlags_NoUndoRedo);
+                                       ImGuiInputTextFlags_Password | ImGuiInputTextFlags_NoUndoRedo | flags);
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
   after_secret_widget(id);

@@ -20,8 +20,11 @@
 namespace app {
 
 // A one-line masked field editing `secret` in place; `width` x `height`
-// points (0: the theme's). `id` names it in the widget registry.
-bool secret_field(const char* id, SecretText& secret, float width = 0, float height = 0);
+// points (0: the theme's). `id` names it in the widget registry. Returns true
+// when edited, or, with ImGuiInputTextFlags_EnterReturnsTrue in `flags`, when
+// Enter was pressed in it.
+bool secret_field(const char* id, SecretText& secret, float width = 0, float height = 0,
+                  ImGuiInputTextFlags flags = 0);
 
 // A masked field of `rows` lines, `width` points wide (0: the remaining width).
 bool secret_multiline_field(const char* id, SecretText& secret, int rows, float width = 0);

@@ -45,11 +45,13 @@ void draw_start_screen(WalletApp& app) {
     vspace(8);
   }
   label(tr(language, texts::START_PASSWORD), 14, COLOR_FIELD_LABEL);
-  secret_field("password", app.password, FIELD_WIDTH, FIELD_HEIGHT);
+  // Enter in either password field presses the main button.
+  bool enter = secret_field("password", app.password, FIELD_WIDTH, FIELD_HEIGHT, ImGuiInputTextFlags_EnterReturnsTrue);
   if (!open_mode) {
     vspace(8);
     label(tr(language, texts::START_CONFIRM_PASSWORD), 14, COLOR_FIELD_LABEL);
-    secret_field("password_confirm", app.password_confirm, FIELD_WIDTH, FIELD_HEIGHT);
+    enter |= secret_field("password_confirm", app.password_confirm, FIELD_WIDTH, FIELD_HEIGHT,
+                          ImGuiInputTextFlags_EnterReturnsTrue);
   }
   vspace(14);
 
@@ -57,7 +59,8 @@ void draw_start_screen(WalletApp& app) {
                           : open_mode   ? texts::START_OPEN_AND_SYNC
                                         : texts::START_CREATE_AND_SYNC;
   if (custom_button(tr(language, main_text), {380, 42},
-                    {.fill = MAIN_BUTTON_FILL, .outline = MAIN_BUTTON_OUTLINE, .text_size = 16, .enabled = !app.busy})) {
+                    {.fill = MAIN_BUTTON_FILL, .outline = MAIN_BUTTON_OUTLINE, .text_size = 16, .enabled = !app.busy}) ||
+      (enter && !app.busy)) {
     start_wallet_job(app);
   }
   vspace(10);

@@ -35,6 +35,11 @@ inline constexpr ImU32 BUTTON_OUTLINE = COLOR_CAPTION;
 //   panels                                   (5,6,8)        ImGuiCol_ChildBg
 // Dear ImGui has a single text colour, so the white of interactive widgets is
 // pushed around them rather than stored in the style.
+//
+// Every other slot of the style is filled from the same palette too (see
+// make_theme), so no stock blue of the dark theme shows anywhere: title bars,
+// hovered and active fields, pressed buttons, scrollbars, selections,
+// separators and the keyboard focus frame.
 inline constexpr ImU32 THEME_LABEL_TEXT = rgb(225, 225, 225);
 inline constexpr ImU32 THEME_WIDGET_TEXT = rgb(255, 255, 255);
 inline constexpr ImU32 THEME_WIDGET_FILL = rgb(26, 29, 34);

@@ -1,19 +1,33 @@
 // Start-up of the application state.
 #include "app/wallet_app.h"
 
+#include <chrono>
+
 #include "app/app_paths.h"
 #include "app/donation_file.h"
+#include "app/keyboard.h"
 #include "app/theme.h"
 
 namespace app {
 
 WalletApp create_app(const TextureUploader& upload_texture) {
   apply_theme();
+  enable_keyboard_navigation();
   WalletApp state;
-  state.background = upload_texture(decode_background());
+  // Decoding takes a good share of start-up; the first frames show the
+  // window's plain colour instead of waiting for it.
+  state.background_pixels = std::async(std::launch::async, decode_background);
+  state.upload_texture = upload_texture;
   state.donation_address = read_donation_address(donation_address_path());
   state.donation_input = state.donation_address;
   return state;
+}
+
+bool show_background_when_decoded(WalletApp& app, bool wait) {
+  if (!app.background_pixels.valid()) return app.background != nullptr;
+  if (!wait && app.background_pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  app.background = app.upload_texture(app.background_pixels.get());
+  return true;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,16 @@
 
 namespace app {
 
+// Turns decoded pixels into a texture of the renderer: linear filtering,
+// clamp-to-edge, no mipmaps. The window supplies an OpenGL one; tests a fake.
+using TextureUploader = std::function<ImTextureID(const RgbaImage&)>;
+
 struct WalletApp {
+  // Null until the picture, decoded on a worker thread from the start, has
+  // been uploaded by a frame (show_background_when_decoded).
   ImTextureID background = nullptr;
+  std::future<RgbaImage> background_pixels;
+  TextureUploader upload_texture;
   std::optional<OpenWallet> open_wallet;
   std::optional<WalletJobReceiver> job_receiver;
   // The running job's new phrase, if it creates a wallet; taken like the
@@ -60,13 +69,15 @@ struct WalletApp {
   bool restore_open = false;
 };
 
-// Turns decoded pixels into a texture of the renderer: linear filtering,
-// clamp-to-edge, no mipmaps. The window supplies an OpenGL one; tests a fake.
-using TextureUploader = std::function<ImTextureID(const RgbaImage&)>;
-
-// Builds the state once, before the first frame: installs the theme on the
-// current GUI context, decodes and uploads the background, reads the donation
-// address file (donation_address_path) and sets every other start value.
+// Builds the state once, before the first frame: installs the theme and
+// keyboard navigation on the current GUI context, starts decoding the
+// background on a worker thread (the frames upload it with `upload_texture`
+// once decoded), reads the donation address file (donation_address_path) and
+// sets every other start value.
 WalletApp create_app(const TextureUploader& upload_texture);
+
+// Uploads the background once its decoding has finished; true when a texture
+// is there. With `wait`, waits for the decoder first.
+bool show_background_when_decoded(WalletApp& app, bool wait = false);
 
 }  // namespace app

@@ -3,11 +3,12 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <system_error>
+#include <span>
 
 #include "app/widgets.h"
+#include "platform/file_io.h"
 
 namespace app {
 namespace {
@@ -50,17 +51,23 @@ std::string format_widget_registry() {
 }
 
 void write_widget_dump(const std::filesystem::path& file) {
+  // What was last written, and where: unchanged frames are not rewritten.
+  static std::filesystem::path last_file;
   static std::string last;
   std::string now = format_widget_registry();
-  if (now == last) return;
-  const std::filesystem::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << now;
-    if (!out) return;
+  if (file == last_file && now == last) return;
+  auto written = platform::replace_file(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size()));
+  if (!written) {
+    // Once per reason, on the diagnostic stream; the window goes on.
+    static std::string last_error;
+    if (written.error().message != last_error) {
+      last_error = written.error().message;
+      std::fprintf(stderr, "widget dump not written: %s\n", last_error.c_str());
+    }
+    return;
   }
-  std::error_code ignored;
-  std::filesystem::rename(temporary, file, ignored);
+  last_file = file;
   last = std::move(now);
 }
 

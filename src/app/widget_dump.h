@@ -24,7 +24,10 @@ inline constexpr const char* WIDGET_DUMP_VARIABLE = "TALVO_WALLET_WIDGET_DUMP";
 std::string format_widget_registry();
 
 // Writes format_widget_registry() to `file` through a temporary file and a
-// rename, so a reader never sees half a frame; skipped when unchanged.
+// rename (platform::replace_file), so a reader never sees half a frame;
+// skipped when unchanged. The file is readable by its owner only, the
+// temporary file is created new under a random name, and a link at `file` is
+// refused (reported once on standard error), never written through.
 void write_widget_dump(const std::filesystem::path& file);
 
 }  // namespace app

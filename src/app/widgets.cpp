@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/fonts.h"
+#include "app/keyboard.h"
 #include "bitcoin/bytes.h"
 #include "bitcoin/hash.h"
 
@@ -64,9 +65,9 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
                            std::max(pt(size.y), text_size.y + 2 * padding.y)};
 
   ImGui::BeginDisabled(!style.enabled);
-  const bool clicked = ImGui::InvisibleButton(text, button_size);
-  const bool hovered = ImGui::IsItemHovered();
+  const bool clicked = ImGui::InvisibleButton(text, button_size) || enter_pressed_on_last_item();
   ImGui::EndDisabled();
+  if (style.enabled) register_tab_stop(false);
 
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
@@ -79,8 +80,10 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
   };
   const float radius = pt(6);
   draw->AddRectFilled(min, max, faded(style.fill), radius);
-  // A hovered button shows a white outline; the fill stays the caller's.
-  draw->AddRect(min, max, faded(hovered && style.enabled ? COLOR_WHITE : style.outline), radius, 0, pt(1));
+  // The outline keeps its colour when hovered; keyboard focus adds the
+  // theme's focus frame around the button.
+  draw->AddRect(min, max, faded(style.outline), radius, 0, pt(1));
+  ImGui::RenderNavHighlight(ImRect(min, max), ImGui::GetItemID());
   const ImVec2 text_pos{min.x + (max.x - min.x - text_size.x) * 0.5f, min.y + (max.y - min.y - text_size.y) * 0.5f};
   draw->AddText(text_pos, faded(COLOR_WHITE), text, text_end);
 
@@ -97,9 +100,10 @@ bool styled_button(const char* text, ButtonVariant variant, bool enabled) {
 bool plain_button(const char* text, bool enabled, ImVec2 size) {
   ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = ImGui::Button(text, pt(size));
+  const bool clicked = ImGui::Button(text, pt(size)) || enter_pressed_on_last_item();
   ImGui::EndDisabled();
   ImGui::PopStyleColor();
+  if (enabled) register_tab_stop(false);
   register_widget(WidgetKind::Button, text, last_item_rect(), enabled);
   return clicked && enabled;
 }
@@ -145,6 +149,8 @@ bool text_field(const char* id, std::string* text, float width, float height, Im
   if (width > 0) ImGui::SetNextItemWidth(pt(width));
   const std::string hidden_id = std::string("##") + id;
   const bool edited = ImGui::InputText(hidden_id.c_str(), text, flags);
+  keep_text_unselected_on_keyboard_entry();
+  register_tab_stop(true);
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
   register_widget(WidgetKind::TextField, id, last_item_rect());
@@ -160,6 +166,7 @@ bool check_box(const char* text, bool* value) {
   ImGui::PushStyleColor(ImGuiCol_Text, THEME_WIDGET_TEXT);
   const bool changed = ImGui::Checkbox(text, value);
   ImGui::PopStyleColor();
+  register_tab_stop(false);
   register_widget(WidgetKind::CheckBox, text, last_item_rect());
   return changed;
 }

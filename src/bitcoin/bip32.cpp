@@ -159,6 +159,8 @@ std::string ExtendedPublicKey::to_base58(NetworkKind network) const {
 
 // ---- private keys ----
 
+SecretChainCode::~SecretChainCode() { sodium_memzero(data(), size()); }
+
 talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::from_seed(ByteView seed) {
   if (seed.size() < 16 || seed.size() > 64) return talvo::fail("seed must be 16 to 64 bytes");
   WipedDigest digest{hmac_sha512(as_bytes("Bitcoin seed"), seed)};

@@ -24,6 +24,15 @@ using DerivationPath = std::vector<std::uint32_t>;
 using ChainCode = std::array<std::uint8_t, 32>;
 using Fingerprint = std::array<std::uint8_t, 4>;
 
+// The chain code of an extended private key: with the key it derives every
+// child, so it is wiped when it goes out of scope like the key itself.
+struct SecretChainCode : ChainCode {
+  SecretChainCode() = default;
+  SecretChainCode(const SecretChainCode&) = default;
+  SecretChainCode& operator=(const SecretChainCode&) = default;
+  ~SecretChainCode();
+};
+
 // "m", "m/84'/0'/0'/0", with ' or h (or H) marking hardened steps. Each index
 // is below 2^31 before hardening.
 talvo::Result<DerivationPath> parse_derivation_path(std::string_view text);
@@ -51,7 +60,7 @@ struct ExtendedPrivateKey {
   std::uint8_t depth = 0;
   Fingerprint parent_fingerprint{};
   std::uint32_t child_number = 0;
-  ChainCode chain_code{};
+  SecretChainCode chain_code{};
   PrivateKey key;
 
   // The master key: HMAC-SHA512 keyed with "Bitcoin seed" over a seed of 16 to

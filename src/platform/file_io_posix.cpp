@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_io.h"
+#include "platform/file_steps.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -30,24 +32,6 @@ class FileDescriptor {
   int fd_;
 };
 
-talvo::Result<void> write_sync_close(const std::filesystem::path& path,
-                                     std::span<const std::uint8_t> bytes) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (file.get() < 0) return talvo::fail(last_system_error_text());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return talvo::fail(last_system_error_text());
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(file.get()) != 0) return talvo::fail(last_system_error_text());
-  if (file.close() != 0) return talvo::fail(last_system_error_text());
-  return {};
-}
-
 }  // namespace
 
 talvo::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path,
@@ -70,26 +54,57 @@ talvo::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::
   return data;
 }
 
-talvo::Result<void> write_file_durably(const std::filesystem::path& target,
-                                       const std::filesystem::path& temporary,
-                                       std::span<const std::uint8_t> bytes) {
-  auto written = write_sync_close(temporary, bytes);
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0)
-    written = talvo::fail(last_system_error_text());
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+namespace file_steps {
+
+talvo::Result<void> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                   bool flush) {
+  // O_EXCL refuses any existing entry, a link included; O_NOFOLLOW says so
+  // twice. Mode 0600: the files hold what only their owner may read.
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return talvo::fail(last_system_error_text());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return talvo::fail(last_system_error_text());
+    }
+    written += static_cast<std::size_t>(n);
   }
-  // The file is complete and in place; flushing the folder makes the new name
-  // durable. A failure here cannot be undone without losing the file, so it
-  // is not reported.
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  if (flush && ::fsync(file.get()) != 0) return talvo::fail(last_system_error_text());
+  if (file.close() != 0) return talvo::fail(last_system_error_text());
   return {};
 }
 
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+talvo::Result<bool> move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef __linux__
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Kernels or file systems without RENAME_NOREPLACE: link, which never
+  // replaces either.
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return talvo::fail(last_system_error_text());
+#endif
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    return talvo::fail(last_system_error_text());
+  }
+  ::unlink(from.c_str());
+  return true;
+}
 
+talvo::Result<void> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return talvo::fail(last_system_error_text());
+  return {};
+}
+
+void flush_folder(const std::filesystem::path& folder) {
+  FileDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+}  // namespace file_steps
 }  // namespace platform

@@ -4,14 +4,70 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
 
-void* heap_allocate(std::size_t size) { return ::operator new(size); }
-void heap_deallocate(void* pointer, std::size_t) { ::operator delete(pointer); }
+// Each secret gets pages of its own: sodium_malloc places it between guard
+// pages, locks it in RAM (and out of core dumps where the system allows), and
+// sodium_free wipes and unlocks those pages alone. Secrets sharing a heap page
+// would share its lock, and freeing one would unlock the others.
+//
+// Small secrets (keys, seeds, passwords) come and go by the hundred while a
+// payment is signed, and a fresh mapping costs several system calls each
+// time. So a freed small slot is wiped and kept, still locked and still alone
+// on its page, for the next small secret, up to a bound.
+constexpr std::size_t SLOT_SIZE = 4096;
+constexpr std::size_t MAX_KEPT_SLOTS = 64;
+
+struct SlotPool {
+  std::mutex mutex;
+  std::vector<void*> kept;
+  SlotPool() { kept.reserve(MAX_KEPT_SLOTS); }
+};
+
+// Never destroyed: a secret may be released during static destruction.
+SlotPool& slot_pool() {
+  static SlotPool* pool = new SlotPool;
+  return *pool;
+}
+
+void* locked_pages(std::size_t size) {
+  void* pointer = sodium_malloc(size);
+  if (pointer == nullptr) throw std::bad_alloc();
+  return pointer;
+}
+
+void* page_allocate(std::size_t size) {
+  if (size > SLOT_SIZE) return locked_pages(size);
+  {
+    SlotPool& pool = slot_pool();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.kept.empty()) {
+      void* slot = pool.kept.back();
+      pool.kept.pop_back();
+      return slot;
+    }
+  }
+  return locked_pages(SLOT_SIZE);
+}
+
+void page_deallocate(void* pointer, std::size_t size) {
+  if (size <= SLOT_SIZE) {
+    sodium_memzero(pointer, SLOT_SIZE);
+    SlotPool& pool = slot_pool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.kept.size() < MAX_KEPT_SLOTS) {
+      pool.kept.push_back(pointer);
+      return;
+    }
+  }
+  sodium_free(pointer);
+}
 
 void ensure_sodium() {
   // sodium_init fails only when the system random source cannot be opened;
@@ -22,7 +78,7 @@ void ensure_sodium() {
 
 }  // namespace
 
-SecretAllocator default_secret_allocator() { return {heap_allocate, heap_deallocate}; }
+SecretAllocator default_secret_allocator() { return {page_allocate, page_deallocate}; }
 
 SecretBuffer::SecretBuffer(std::size_t capacity, SecretAllocator allocator)
     : capacity_(capacity), allocator_(allocator) {
@@ -30,9 +86,6 @@ SecretBuffer::SecretBuffer(std::size_t capacity, SecretAllocator allocator)
   if (capacity_ == 0) return;
   data_ = static_cast<std::uint8_t*>(allocator_.allocate(capacity_));
   sodium_memzero(data_, capacity_);
-  // Locking keeps the secret out of swap; it can fail under a low
-  // RLIMIT_MEMLOCK, and the buffer is still usable then.
-  locked_ = sodium_mlock(data_, capacity_) == 0;
 }
 
 SecretBuffer::~SecretBuffer() { release(); }
@@ -41,7 +94,6 @@ SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      locked_(std::exchange(other.locked_, false)),
       allocator_(other.allocator_) {}
 
 SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
@@ -50,7 +102,6 @@ SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
-    locked_ = std::exchange(other.locked_, false);
     allocator_ = other.allocator_;
   }
   return *this;
@@ -96,15 +147,13 @@ void SecretBuffer::clear() {
 
 void SecretBuffer::release() {
   if (data_ == nullptr) return;
-  // sodium_munlock wipes before unlocking; wipe explicitly as well so an
-  // unlocked buffer is cleared by the same call path.
+  // Wiped here whatever the allocator does, so every storage is cleared by
+  // the same call path.
   sodium_memzero(data_, capacity_);
-  if (locked_) sodium_munlock(data_, capacity_);
   allocator_.deallocate(data_, capacity_);
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;
-  locked_ = false;
 }
 
 bool equal_secret(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -1,8 +1,9 @@
 // A fixed-capacity byte buffer for secrets (passwords, phrases, seeds, keys).
 // The capacity is chosen once and the storage never moves, so no copy of the
 // secret is left behind by a reallocation. The whole capacity is wiped when the
-// buffer is cleared, moved from or destroyed, and the pages are locked in RAM
-// where the system allows it.
+// buffer is cleared, moved from or destroyed. By default each buffer has
+// memory pages of its own, between guard pages and locked in RAM where the
+// system allows it, so releasing one secret never unlocks another.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,9 @@
 
 namespace platform {
 
-// Where a SecretBuffer takes its storage from. The default uses the ordinary
-// heap; tests substitute their own to look at the memory after the wipe.
+// Where a SecretBuffer takes its storage from. The default gives each buffer
+// page-exclusive locked memory (libsodium's sodium_malloc); tests substitute
+// their own to look at the memory after the wipe.
 struct SecretAllocator {
   void* (*allocate)(std::size_t size);
   void (*deallocate)(void* pointer, std::size_t size);
@@ -70,7 +72,6 @@ class SecretBuffer {
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  bool locked_ = false;
   SecretAllocator allocator_{};
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/executable_path.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
@@ -11,6 +12,7 @@
 #include "platform/whole_file.h"
 #include "tor/console.h"
 #include "tor/runtime_names.h"
+#include "tor/runtime_record.h"
 #include "tor/tree_search.h"
 
 namespace tor {
@@ -23,15 +25,11 @@ std::vector<fs::path> candidate_roots() {
   // the ANSI code page on Windows); used only when it is valid Unicode.
   auto home = platform::environment_path(std::string(RUNTIME_HOME_VARIABLE));
   if (home && platform::unicode_text(*home)) roots.push_back(std::move(*home));
+  // Never the current folder (nor "." for an unknown program folder): a
+  // runtime or script planted where the wallet happens to be started from
+  // must not run.
   auto executable = platform::executable_path();
-  if (executable && executable->has_parent_path()) {
-    roots.push_back(executable->parent_path());
-  } else {
-    roots.emplace_back(".");
-  }
-  std::error_code error;
-  fs::path current = fs::current_path(error);
-  if (!error) roots.push_back(std::move(current));
+  if (executable && executable->has_parent_path()) roots.push_back(executable->parent_path());
   return roots;
 }
 
@@ -97,18 +95,52 @@ talvo::Result<fs::path> user_runtime_folder() {
   return *data / "TALVO_WALLET" / "tor8";
 }
 
+namespace {
+
+// The two programs of a ready copy, when its marker records them and every
+// recorded file still has the recorded contents.
+std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::path& marker) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(marker, error))) return std::nullopt;
+  auto text = platform::read_whole_file(marker, MAX_READY_MARKER_SIZE);
+  if (!text) return std::nullopt;
+  auto record = parse_ready_marker(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+  if (!record) {
+    print_line("Tor runtime copy has no record of its files; copying it again.");
+    return std::nullopt;
+  }
+  auto tor = find_file_in_tree(copy, TOR_PROGRAM_NAME);
+  auto lyrebird = tor ? find_file_in_tree(copy, LYREBIRD_PROGRAM_NAME) : std::nullopt;
+  if (!tor || !lyrebird) return std::nullopt;
+  // The programs found must be the recorded ones, not files added beside them.
+  for (const fs::path* program : {&*tor, &*lyrebird}) {
+    auto name = record_name(copy, *program);
+    if (!name || !record->contains(*name)) {
+      print_line("Tor runtime copy holds an unrecorded " + platform::display_text(program->filename()) +
+                 "; copying it again.");
+      return std::nullopt;
+    }
+  }
+  auto checked = check_tree(copy, *record);
+  if (!checked) {
+    print_line(checked.error().message + "; copying it again.");
+    return std::nullopt;
+  }
+  return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
+}
+
+}  // namespace
+
 talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
   auto copy = user_runtime_folder();
   if (!copy) return std::unexpected(copy.error());
   fs::path marker = *copy / READY_MARKER_NAME;
 
-  std::error_code error;
-  if (fs::is_regular_file(marker, error)) {
-    auto tor = find_file_in_tree(*copy, TOR_PROGRAM_NAME);
-    auto lyrebird = tor ? find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME) : std::nullopt;
-    if (tor && lyrebird) return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
-  }
+  // Checked before every launch: a copy changed since it was made is renewed
+  // from the source.
+  if (auto ready = checked_ready_copy(*copy, marker)) return std::move(*ready);
 
+  std::error_code error;
   fs::path source = source_root / "runtime" / "tor";
   if (!fs::is_directory(source, error)) return talvo::fail("downloaded Tor runtime folder is missing");
   if (fs::exists(fs::symlink_status(*copy, error))) {
@@ -121,7 +153,9 @@ talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
   if (!tor) return talvo::fail(std::string(TOR_PROGRAM_NAME) + " missing after runtime copy");
   auto lyrebird = find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME);
   if (!lyrebird) return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) + " missing after runtime copy");
-  auto marked = platform::write_whole_file(marker, READY_MARKER_CONTENT);
+  auto record = record_tree(*copy);
+  if (!record) return std::unexpected(record.error());
+  auto marked = platform::write_whole_file(marker, format_ready_marker(*record));
   if (!marked) return std::unexpected(marked.error());
   return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
 }

@@ -2,13 +2,16 @@
 // always run from.
 //
 // A source runtime is the folder runtime/tor below one of the candidate roots
-// (TALVO_WALLET_HOME, the executable's folder, the current folder) holding the
-// Tor program and the lyrebird transport at any depth. When no root has one,
-// the setup script beside the program fetches it. The source is then copied
-// into TALVO_WALLET/tor8 under the user's data folder, marked ready by a small
-// file written last; a ready copy holding both programs is reused as it is.
+// (TALVO_WALLET_HOME, the executable's folder; never the current folder)
+// holding the Tor program and the lyrebird transport at any depth. When no
+// root has one, the setup script beside the program fetches it. The source is
+// then copied into TALVO_WALLET/tor8 under the user's data folder, marked
+// ready by a file written last that records the SHA-256 of every copied file.
+// Before each launch the copy is checked against that record: a ready copy
+// whose files are unchanged is reused as it is, any other is copied anew.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -24,10 +27,13 @@ struct RuntimePaths {
 };
 
 inline constexpr std::string_view READY_MARKER_NAME = ".talvo_tor8_ready";
+// The marker's first line; the record of the files follows (runtime_record.h).
 inline constexpr std::string_view READY_MARKER_CONTENT = "TALVO TOR8 runtime\n";
+// Far above a record of the few files of a runtime.
+inline constexpr std::size_t MAX_READY_MARKER_SIZE = 1 << 20;
 
-// Rebuilt on every call: TALVO_WALLET_HOME when set and valid Unicode, the
-// executable's folder (or "."), the current folder when known.
+// Rebuilt on every call: TALVO_WALLET_HOME when set and valid Unicode, then
+// the executable's folder when it can be determined.
 std::vector<std::filesystem::path> candidate_roots();
 
 // The Tor program and the transport below ROOT/runtime/tor, or nothing unless

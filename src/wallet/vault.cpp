@@ -16,6 +16,12 @@
 #include "wallet/vault_payload.h"
 
 namespace wallet {
+namespace {
+
+constexpr const char* DAMAGED_VAULT = "wrong password or damaged wallet file";
+
+}  // namespace
+
 talvo::Result<platform::SecretBuffer> derive_vault_key(std::string_view password,
                                                  std::span<const std::uint8_t> salt) {
   if (sodium_init() < 0) std::abort();
@@ -59,7 +65,7 @@ talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext
 talvo::Result<platform::SecretBuffer> decrypt_vault_image(std::span<const std::uint8_t> image,
                                                           const platform::SecretBuffer& key) {
   if (image.size() < VAULT_MIN_SIZE || key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
-    return talvo::fail("wrong password or damaged wallet file");
+    return talvo::fail(DAMAGED_VAULT);
   auto nonce = image.subspan(8 + VAULT_SALT_SIZE, VAULT_NONCE_SIZE);
   auto sealed = image.subspan(VAULT_HEADER_SIZE);
   platform::SecretBuffer plaintext(sealed.size() - VAULT_TAG_SIZE);
@@ -67,7 +73,7 @@ talvo::Result<platform::SecretBuffer> decrypt_vault_image(std::span<const std::u
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &length, nullptr,
                                                  sealed.data(), sealed.size(), nullptr, 0,
                                                  nonce.data(), key.data()) != 0)
-    return talvo::fail("wrong password or damaged wallet file");
+    return talvo::fail(DAMAGED_VAULT);
   (void)plaintext.resize(static_cast<std::size_t>(length));
   return plaintext;
 }
@@ -108,15 +114,25 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
     std::filesystem::create_directories(folder, folder_error);
     if (folder_error) return talvo::fail(platform::system_error_text(folder_error));
   }
-  std::filesystem::path temporary = path;
-  temporary.replace_extension("tmp-" + std::to_string(platform::current_process_id()));
-  return platform::write_file_durably(path, temporary, *image);
+  // Never replaces: of two writers racing for the name (the restore dialog
+  // and a create job) exactly one succeeds, and the other learns why.
+  auto created = platform::create_file_durably(path, *image);
+  if (!created) return std::unexpected(created.error());
+  if (*created == platform::CreateOutcome::AlreadyExists) return talvo::fail("wallet file already exists");
+  return {};
 }
 
 talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path,
                                        std::string_view password) {
   auto image = platform::read_whole_file(path, VAULT_MAX_SIZE);
-  if (!image) return std::unexpected(image.error());
+  if (!image) {
+    // A file past the cap can only be a damaged vault; any other failure
+    // keeps the system's own text.
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (!size_error && size > VAULT_MAX_SIZE) return talvo::fail(DAMAGED_VAULT);
+    return std::unexpected(image.error());
+  }
   auto plaintext = unseal_vault(*image, password);
   if (!plaintext) return std::unexpected(plaintext.error());
   auto payload = read_vault_payload(plaintext->as_string_view());

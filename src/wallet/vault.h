@@ -37,8 +37,10 @@ inline constexpr std::size_t VAULT_ARGON2_MEMLIMIT = 64u * 1024 * 1024;
 
 // Writes a new vault for a valid BIP39 phrase (stored in its normalised
 // single-spaced form). Fails with "wallet file already exists" when anything
-// is at `path`; creates the parent folders; writes through "<stem>.tmp-<pid>"
-// so a failure never leaves a partial vault.
+// is at `path`, also when another writer creates it meanwhile: an existing
+// vault is never replaced. Creates the parent folders; writes through a
+// temporary "<stem>.tmp-<random>" so a failure never leaves a partial vault,
+// and removes such files left by attempts that died.
 talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_view phrase,
                                  std::string_view password, bitcoin::NetworkKind network);
 

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/app_paths.h"
+#include "app_test_support.h"
 #include "ui_harness.h"
 #include "wallet/vault.h"
 
@@ -79,24 +81,44 @@ TEST(RestoreWindow, ExistingVaultCancels) {
   EXPECT_EQ(ui.app().status, "A wallet already exists; restore cancelled");
 }
 
-// With a job already running the vault is written but no second job starts.
 TEST(RestoreWindow, SuccessWritesVaultForChosenNetworkAndHandsOverPassword) {
   RestoreUi ui;
-  ui.app().busy = true;
-  ui.app().status = "running";
+  auto calls = std::make_shared<testing::ServiceCalls>();
+  ui.app().services = testing::failing_services(calls, "no network in this test");
   ui.app().network = bitcoin::NetworkKind::Signet;
   ui.fill(TYPED_PHRASE, "password1", "password1");
   ui.press_restore();
   ASSERT_TRUE(vault_exists()) << ui.app().status;
-  EXPECT_EQ(ui.app().status, "running");
   EXPECT_FALSE(ui.app().restore_open);
   EXPECT_EQ(ui.app().password.view(), "password1");
   EXPECT_TRUE(ui.app().restore_phrase.empty());
   EXPECT_TRUE(ui.app().restore_password.empty());
   EXPECT_TRUE(ui.app().restore_confirm.empty());
+  EXPECT_TRUE(ui.app().busy) << "the open job did not start";
+  ASSERT_NO_FATAL_FAILURE(testing::wait_until_idle(ui));
   auto opened = wallet::open_vault(vault_path(), "password1");
   ASSERT_TRUE(opened) << opened.error().message;
   EXPECT_EQ(opened->network, bitcoin::NetworkKind::Signet);
+}
+
+// While a wallet job runs (a create job may be writing the vault) the button
+// is disabled and pressing it writes nothing.
+TEST(RestoreWindow, ButtonIsDisabledWhileAJobRuns) {
+  RestoreUi ui;
+  ui.app().busy = true;
+  ui.app().status = "running";
+  ui.fill(TYPED_PHRASE, "password1", "password1");
+  auto button = ui.find("ВОССТАНОВИТЬ И СИНХРОНИЗИРОВАТЬ");
+  ASSERT_TRUE(button);
+  EXPECT_FALSE(button->enabled);
+  ui.press_restore();
+  EXPECT_FALSE(vault_exists());
+  EXPECT_EQ(ui.app().status, "running");
+  EXPECT_TRUE(ui.app().restore_open);
+  EXPECT_EQ(ui.app().restore_password.view(), "password1");
+  ui.app().busy = false;
+  ui.frame();
+  EXPECT_TRUE(ui.find("ВОССТАНОВИТЬ И СИНХРОНИЗИРОВАТЬ")->enabled);
 }
 
 TEST(RestoreWindow, CloseControlKeepsTypedTexts) {

@@ -134,6 +134,28 @@ TEST(Shell, RepaintIntervalOnlyWhileBusy) {
   EXPECT_EQ(repaint_after_ms(ui.app()), 200);
 }
 
+// The picture is decoded off the start-up path: the state comes back before
+// any texture exists, the window keeps polling until a frame uploads the
+// decoded pixels once, and then sleeps again.
+TEST(Shell, BackgroundIsDecodedAfterStartAndUploadedOnce) {
+  UiHarness ui;
+  int uploads = 0;
+  WalletApp app = create_app([&uploads](const RgbaImage& image) {
+    ++uploads;
+    EXPECT_EQ(image.width, 1380);
+    EXPECT_EQ(image.height, 752);
+    return reinterpret_cast<ImTextureID>(7);
+  });
+  EXPECT_EQ(app.background, nullptr);
+  EXPECT_EQ(uploads, 0);
+  EXPECT_EQ(repaint_after_ms(app), BACKGROUND_POLL_INTERVAL_MS);
+  ASSERT_TRUE(show_background_when_decoded(app, /*wait=*/true));
+  EXPECT_EQ(app.background, reinterpret_cast<ImTextureID>(7));
+  EXPECT_TRUE(show_background_when_decoded(app));
+  EXPECT_EQ(uploads, 1);
+  EXPECT_LT(repaint_after_ms(app), 0);
+}
+
 // The header's content sits inside the mapped header box at any window size.
 TEST(Shell, HeaderStaysInsideItsBoxAtSeveralSizes) {
   UiHarness ui;

@@ -4,8 +4,9 @@
 # Starts the program from a temporary copy (so its data folder is temporary),
 # finds the window by its title, checks its size, screenshots it at 960x540 and
 # after a resize to 1300x560, checks that the mapped header box is painted in
-# the box colour and carries text, closes the window as a window manager would
-# and expects exit status 0 with no file written.
+# the box colour and carries text, checks that core dumps are off, closes the
+# window as a window manager would and expects exit status 0 with no file
+# written.
 #
 # Usage: smoke_test.sh <talvo-wallet> <talvo_x11_close_window> <screenshot dir> [lsan suppressions]
 set -euo pipefail
@@ -26,8 +27,13 @@ mkdir -p "$shots"
 
 start_private_xvfb "$work" || exit 1
 launch_wallet "$binary" "$work/app" "$lsan_supp" TALVO_WALLET_TRACE_FIRST_FRAME=1
-for _ in $(seq 100); do grep -q "first frame" "$work/stderr" && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q "first interface frame" "$work/stderr" && break; sleep 0.1; done
 grep -q "first frame" "$work/stderr" || fail "no frame drawn"
+grep -q "first interface frame" "$work/stderr" || fail "no interface drawn"
+
+# No secret reaches a core file: the program turns core dumps off at start.
+grep -Eq '^Max core file size +0 +0 ' "/proc/$app_pid/limits" ||
+  fail "core dumps are not off: $(grep 'core file' "/proc/$app_pid/limits")"
 
 [ "$(window_size)" = "960 540" ] || fail "window is $(window_size), expected 960 540"
 

@@ -73,7 +73,7 @@ class UiHarness {
     io.KeyMap[ImGuiKey_Backspace] = ImGuiKey_Backspace;
     io.KeyMap[ImGuiKey_Enter] = ImGuiKey_Enter;
     for (ImGuiKey key : {ImGuiKey_A, ImGuiKey_C, ImGuiKey_X, ImGuiKey_V, ImGuiKey_Insert, ImGuiKey_Delete,
-                         ImGuiKey_Tab, ImGuiKey_Escape}) {
+                         ImGuiKey_Tab, ImGuiKey_Escape, ImGuiKey_Space}) {
       io.KeyMap[key] = key;
     }
     load_fonts(1);
@@ -87,6 +87,9 @@ class UiHarness {
       uploaded_height = image.height;
       return reinterpret_cast<ImTextureID>(2);
     }));
+    // The picture is decoded on a worker thread; tests start from the
+    // settled window.
+    show_background_when_decoded(*state, /*wait=*/true);
     // Windows appear after their first frame; settle before any test looks.
     frame();
     frame();
@@ -192,6 +195,22 @@ class UiHarness {
     frame();
     io.KeysDown[io.KeyMap[key]] = false;
     frame();
+  }
+
+  // Presses `key` with Shift held.
+  void press_key_with_shift(ImGuiKey key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = true;
+    press_key(key);
+    io.KeyShift = false;
+  }
+
+  // The text field being edited in the last frame, if any.
+  std::optional<std::string> editing_field() const {
+    for (const WidgetRecord& record : widget_registry()) {
+      if (record.editing) return record.label;
+    }
+    return std::nullopt;
   }
 
   std::filesystem::path base_dir;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "bitcoin/address.h"
 #include "bitcoin/base58.h"
 #include "test_vectors.h"
@@ -138,6 +142,24 @@ TEST(Bip32, PublicDerivationRefusesHardenedSteps) {
   EXPECT_FALSE(master->to_public().derive_child(hardened(0)));
   EXPECT_FALSE(ExtendedPrivateKey::from_seed(Bytes(15, 1)));
   EXPECT_FALSE(ExtendedPrivateKey::from_seed(Bytes(65, 1)));
+}
+
+// The chain code of a private key is as secret as the key: the storage of a
+// destroyed extended private key holds none of it.
+TEST(Bip32, DestroyedPrivateKeyLeavesNoChainCode) {
+  auto master = ExtendedPrivateKey::from_seed(hex_bytes("000102030405060708090a0b0c0d0e0f"));
+  ASSERT_TRUE(master);
+  auto child = master->derive_child(hardened(0));
+  ASSERT_TRUE(child);
+  const ChainCode expected = child->chain_code;
+  ASSERT_NE(expected, ChainCode{});
+  alignas(ExtendedPrivateKey) unsigned char storage[sizeof(ExtendedPrivateKey)];
+  auto* key = new (storage) ExtendedPrivateKey(std::move(*child));
+  const auto offset = reinterpret_cast<unsigned char*>(key->chain_code.data()) - storage;
+  ASSERT_EQ(std::memcmp(storage + offset, expected.data(), expected.size()), 0);
+  key->~ExtendedPrivateKey();
+  const unsigned char* left = storage + offset;
+  EXPECT_TRUE(std::all_of(left, left + expected.size(), [](unsigned char b) { return b == 0; }));
 }
 
 // BIP84 publishes its keys with zprv/zpub versions: swap in the xprv/xpub

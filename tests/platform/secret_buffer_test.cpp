@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -133,6 +141,57 @@ TEST(SecretBuffer, EqualSecret) {
   EXPECT_FALSE(equal_secret(a.span(), c.span()));
   EXPECT_FALSE(equal_secret(a.span(), d.span()));
 }
+
+#ifdef __linux__
+// The VmFlags line /proc/self/smaps gives for the mapping that holds
+// `address` ("dd": left out of core dumps, "lo": locked in RAM), with a space
+// on each side of every flag; empty when no mapping holds it.
+std::string vm_flags_at(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto target = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = target >= start && target < end;
+      continue;
+    }
+    if (inside && line.starts_with("VmFlags:")) return line.substr(8) + " ";
+  }
+  return {};
+}
+
+std::uintptr_t page_of(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address) / static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Two small secrets never share a page, so releasing one leaves the other's
+// page out of core dumps and locked (on shared heap pages, releasing one
+// secret unlocked and re-included both). Sanitizer builds make mlock a no-op,
+// so "locked" is checked only where locking took effect.
+TEST(SecretBuffer, EachSecretHasPagesOfItsOwn) {
+  auto first = std::make_unique<SecretBuffer>(SecretBuffer::copy_of(std::string_view("first secret")));
+  SecretBuffer second = SecretBuffer::copy_of(std::string_view("second secret"));
+  const std::uint8_t* a = first->data();
+  const std::uint8_t* b = second.data();
+  EXPECT_NE(page_of(a), page_of(b));
+  EXPECT_NE(page_of(a + first->capacity() - 1), page_of(b));
+  EXPECT_NE(page_of(a), page_of(b + second.capacity() - 1));
+  ASSERT_NE(vm_flags_at(a).find(" dd "), std::string::npos) << vm_flags_at(a);
+  ASSERT_NE(vm_flags_at(b).find(" dd "), std::string::npos) << vm_flags_at(b);
+  const bool locking = vm_flags_at(b).find(" lo ") != std::string::npos;
+  first.reset();
+  const std::string after = vm_flags_at(b);
+  EXPECT_NE(after.find(" dd "), std::string::npos) << "releasing one secret put another back into core dumps";
+  if (locking) {
+    EXPECT_NE(after.find(" lo "), std::string::npos) << "releasing one secret unlocked another";
+  }
+  EXPECT_EQ(second.as_string_view(), "second secret");
+}
+#endif
 
 }  // namespace
 }  // namespace platform

@@ -107,19 +107,19 @@ TEST(TreeSearch, CopyReportsTheFirstError) {
 }
 
 TEST_F(RuntimeLocation, CandidateRootsInOrder) {
+  // Never the current folder: only TALVO_WALLET_HOME and the program's folder.
   auto roots = candidate_roots();
-  ASSERT_EQ(roots.size(), 3u);
+  ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0], home);
   EXPECT_EQ(roots[1], fs::path(TALVO_BINARY_DIR) / "tests" / "tor");
-  EXPECT_EQ(roots[2], fs::current_path());
   {
     ScopedEnvironment invalid{"TALVO_WALLET_HOME", "/tmp/\xff"};
-    EXPECT_EQ(candidate_roots().size(), 2u);
+    EXPECT_EQ(candidate_roots().size(), 1u);
   }
   {
     ScopedEnvironment empty{"TALVO_WALLET_HOME", ""};
     auto with_empty = candidate_roots();
-    ASSERT_EQ(with_empty.size(), 3u);
+    ASSERT_EQ(with_empty.size(), 2u);
     EXPECT_EQ(with_empty[0], fs::path());
   }
 }
@@ -140,12 +140,12 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
          make_runtime(t.current, "current");
        },
        "tor from home", nullptr, "tor"},
-      {"a root without lyrebird is passed over",
+      {"a root without lyrebird is passed over (and the current folder is no root)",
        [](RuntimeLocation& t) {
          make_runtime(t.home, "home", "tor", "");
          make_runtime(t.current, "current");
        },
-       "tor from current", nullptr, "tor"},
+       nullptr, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
       {"other ASCII letter case is found",
        [](RuntimeLocation& t) { make_runtime(t.home, "home", "TOR", "pluggable_transports/LyreBird"); },
        "tor from home", nullptr, "TOR"},
@@ -155,8 +155,9 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
       {"nested layout",
        [](RuntimeLocation& t) { make_runtime(t.home, "home", "tor/tor", "tor/pluggable_transports/lyrebird"); },
        "tor from home", nullptr, "tor/tor"},
-      {"the current folder is the third root",
-       [](RuntimeLocation& t) { make_runtime(t.current, "current"); }, "tor from current", nullptr, "tor"},
+      {"a runtime planted in the current folder is not used",
+       [](RuntimeLocation& t) { make_runtime(t.current, "current"); }, nullptr,
+       "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
       {"a link loop ends in not found",
        [](RuntimeLocation& t) {
          make_runtime(t.home, "home", "tor", "");
@@ -183,7 +184,7 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
     EXPECT_EQ(located->tor_exe, copy / c.tor_below_copy);
     EXPECT_EQ(read_file(located->tor_exe), c.tor_content);
     EXPECT_EQ(located->lyrebird_exe.parent_path().filename(), "pluggable_transports");
-    EXPECT_EQ(read_file(copy / READY_MARKER_NAME), "TALVO TOR8 runtime\n");
+    EXPECT_TRUE(read_file(copy / READY_MARKER_NAME).starts_with("TALVO TOR8 runtime\n"));
   }
 }
 
@@ -194,6 +195,93 @@ TEST_F(RuntimeLocation, ReadyCopyIsReusedUnchanged) {
   auto located = locate_tor_runtime();
   ASSERT_TRUE(located.has_value());
   EXPECT_EQ(read_file(located->tor_exe), "tor from first");
+}
+
+// A runtime and a setup script planted where the wallet is started from are
+// neither copied nor run.
+TEST_F(RuntimeLocation, PlantedFilesInTheCurrentFolderNeverRun) {
+  make_runtime(current, "planted");
+  write_file(current / "setup_tor_runtime.sh", "touch \"" + (temp.path / "script-ran").string() + "\"\nexit 0\n");
+  auto located = locate_tor_runtime();
+  ASSERT_FALSE(located.has_value());
+  EXPECT_EQ(located.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+  EXPECT_FALSE(fs::exists(temp.path / "script-ran"));
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+// The marker lists the SHA-256 of every copied file, sorted by path.
+TEST_F(RuntimeLocation, MarkerRecordsEveryCopiedFile) {
+  write_file(home / "runtime" / "tor" / "tor", "abc", true);
+  write_file(home / "runtime" / "tor" / "pluggable_transports" / "lyrebird", "", true);
+  write_file(home / "runtime" / "tor" / "data" / "geoip", "abc");
+  ASSERT_TRUE(locate_tor_runtime().has_value());
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  EXPECT_EQ(read_file(copy / READY_MARKER_NAME),
+            "TALVO TOR8 runtime\n" + abc + " data/geoip\n" + empty + " pluggable_transports/lyrebird\n" + abc + " tor\n");
+}
+
+// Before each launch the copy is checked against its marker; a copy changed
+// in any way is made again from the source (which has moved on to "second"
+// meanwhile, so a renewal shows). Files Tor itself adds are not looked at.
+TEST_F(RuntimeLocation, ChangedCopyIsRenewedBeforeEachLaunch) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& copy)> change;
+    bool renewed;
+  };
+  const Case cases[] = {
+      {"unchanged, with Tor's own files beside it",
+       [](const fs::path& c) {
+         write_file(c / "tor" / "torrc", "SocksPort 9250\n");
+         write_file(c / "tor" / "talvo_data" / "state", "state");
+       },
+       false},
+      {"the tor program changed", [](const fs::path& c) { write_file(c / "tor" / "tor", "planted", true); }, true},
+      {"lyrebird replaced by a link",
+       [](const fs::path& c) {
+         fs::remove(c / "tor" / "pluggable_transports" / "lyrebird");
+         fs::create_symlink("/bin/sh", c / "tor" / "pluggable_transports" / "lyrebird");
+       },
+       true},
+      {"a recorded data file removed", [](const fs::path& c) { fs::remove(c / "tor" / "geoip"); }, true},
+      {"an unrecorded tor found before the recorded one",
+       [](const fs::path& c) { write_file(c / "TOR", "planted", true); }, true},
+      {"a marker of the older kind",
+       [](const fs::path& c) { write_file(c / READY_MARKER_NAME, "TALVO TOR8 runtime\n"); }, true},
+      {"a marker naming a file outside the copy",
+       [](const fs::path& c) {
+         write_file(c / READY_MARKER_NAME,
+                    read_file(c / READY_MARKER_NAME) +
+                        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 ../outside\n");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::remove_all(data);
+    make_runtime(home, "first", "tor/tor", "tor/pluggable_transports/lyrebird");
+    write_file(home / "runtime" / "tor" / "tor" / "geoip", "geoip");
+    ASSERT_TRUE(locate_tor_runtime().has_value());
+    make_runtime(home, "second", "tor/tor", "tor/pluggable_transports/lyrebird");
+    c.change(copy);
+    ::testing::internal::CaptureStdout();
+    auto located = locate_tor_runtime();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(located.has_value()) << located.error().message;
+    EXPECT_EQ(located->tor_exe, copy / "tor" / "tor");
+    EXPECT_EQ(read_file(located->tor_exe), c.renewed ? "tor from second" : "tor from first");
+    EXPECT_EQ(read_file(located->lyrebird_exe), c.renewed ? "lyrebird from second" : "lyrebird from first");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(located->lyrebird_exe)));
+    EXPECT_EQ(output.ends_with("copying it again.\n"), c.renewed) << output;
+    // A renewed copy is ready again: the next launch reuses it.
+    ::testing::internal::CaptureStdout();
+    auto again = locate_tor_runtime();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->tor_exe, located->tor_exe);
+  }
 }
 
 TEST_F(RuntimeLocation, ReadyCopyMissingLyrebirdIsRenewed) {
@@ -207,7 +295,7 @@ TEST_F(RuntimeLocation, ReadyCopyMissingLyrebirdIsRenewed) {
   EXPECT_EQ(read_file(located->tor_exe), "tor from second");
   EXPECT_EQ(read_file(located->lyrebird_exe), "lyrebird from second");
   EXPECT_FALSE(fs::exists(copy / "talvo_data"));  // renewal deletes everything first
-  EXPECT_EQ(read_file(copy / READY_MARKER_NAME), "TALVO TOR8 runtime\n");
+  EXPECT_TRUE(read_file(copy / READY_MARKER_NAME).starts_with("TALVO TOR8 runtime\n"));
 }
 
 TEST_F(RuntimeLocation, CompleteCopyWithoutMarkerIsRenewed) {

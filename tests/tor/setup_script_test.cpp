@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/process.h"
 #include "tor/runtime_location.h"
 #include "tor_test_support.h"
@@ -45,6 +47,22 @@ TEST_F(SetupScript, AssemblesTheRuntimeFromDebianPackages) {
   auto found = find_runtime_in_root(temp.path);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->second, temp.path / "runtime" / "tor" / "pluggable_transports" / "lyrebird");
+}
+
+// Programs named tor and snowflake-client earlier on PATH are not taken: the
+// runtime holds Debian's, by their installed paths.
+TEST_F(SetupScript, TakesDebianProgramsByTheirPathsOnly) {
+  const fs::path planted = temp.path / "planted-bin";
+  write_file(planted / "tor", "#!/bin/sh\necho planted tor\n", true);
+  write_file(planted / "snowflake-client", "#!/bin/sh\necho planted snowflake\n", true);
+  const char* path = std::getenv("PATH");
+  ScopedEnvironment search{"PATH", planted.string() + ":" + (path ? path : "/usr/bin:/bin")};
+  ScopedEnvironment source{"TALVO_TOR_SETUP_SOURCE", "debian"};
+  auto status = run();
+  ASSERT_TRUE(status.success()) << platform::exit_status_text(status) << output;
+  EXPECT_EQ(read_file(temp.path / "runtime" / "tor" / "tor"), read_file("/usr/bin/tor"));
+  EXPECT_EQ(read_file(temp.path / "runtime" / "tor" / "pluggable_transports" / "lyrebird"),
+            read_file("/usr/bin/snowflake-client"));
 }
 
 TEST_F(SetupScript, RefusesAnArchiveWithAnotherHash) {

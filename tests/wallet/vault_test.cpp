@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "wallet/lifecycle.h"
@@ -104,6 +108,17 @@ TEST_F(VaultTest, ShortAndForeignFiles) {
   EXPECT_TRUE(open_error(folder_).ends_with(")")) << open_error(folder_);  // a folder
 }
 
+// Past the size cap the file is not read at all, and says what any other
+// damaged vault says; at the cap it is read and fails its tag.
+TEST_F(VaultTest, OversizedFileIsDamaged) {
+  for (std::size_t size : {VAULT_MAX_SIZE, VAULT_MAX_SIZE + 1, VAULT_MAX_SIZE * 4}) {
+    Bytes image(size, 0x5a);
+    std::copy_n("TALVOW03", 8, image.begin());
+    write_file(folder_ / "big", image);
+    EXPECT_EQ(open_error(folder_ / "big"), damaged) << size << " bytes";
+  }
+}
+
 TEST_F(VaultTest, FirstByteChanged) {
   ASSERT_TRUE(create_vault(vault_path(), phrase, password, NetworkKind::Bitcoin));
   Bytes image = read_file(vault_path());
@@ -197,17 +212,67 @@ TEST_F(VaultTest, MissingDataFolderIsCreated) {
   EXPECT_TRUE(fs::is_regular_file(deep));
 }
 
-TEST_F(VaultTest, LeftoverTemporaryFileFailsOnceAndIsRemoved) {
-  fs::path temporary = folder_ / "data" /
-                       ("talvo.tmp-" + std::to_string(platform::current_process_id()));
-  write_file(temporary, Bytes{1, 2, 3});
-  auto first = create_vault(vault_path(), phrase, password, NetworkKind::Bitcoin);
-  ASSERT_FALSE(first);
-  EXPECT_EQ(first.error().message, "File exists (os error 17)");
-  EXPECT_FALSE(fs::exists(temporary));
-  EXPECT_FALSE(fs::exists(vault_path()));
+// Temporary files of attempts that died never block a new vault; old ones
+// (and links at such names) are removed, a young one may be another writer's
+// and stays.
+TEST_F(VaultTest, LeftoverTemporaryFilesAreRemovedWhenOld) {
+  const fs::path data = folder_ / "data";
+  fs::create_directories(data);
+  const fs::path old_pid_name = data / ("talvo.tmp-" + std::to_string(platform::current_process_id()));
+  const fs::path old_random = data / "talvo.tmp-0123456789abcdef";
+  const fs::path young = data / "talvo.tmp-fedcba9876543210";
+  const fs::path link = data / "talvo.tmp-link";
+  const fs::path other = data / "donation.tmp-0123456789abcdef";
+  for (const fs::path& path : {old_pid_name, old_random, young, other}) write_file(path, Bytes{1, 2, 3});
+#ifndef _WIN32
+  fs::create_symlink(folder_ / "elsewhere", link);
+#endif
+  const auto long_ago = fs::file_time_type::clock::now() - platform::STALE_TEMPORARY_AGE - std::chrono::seconds(5);
+  for (const fs::path& path : {old_pid_name, old_random, other}) fs::last_write_time(path, long_ago);
+
   ASSERT_TRUE(create_vault(vault_path(), phrase, password, NetworkKind::Bitcoin));
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(old_pid_name));
+  EXPECT_FALSE(fs::exists(old_random));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(other));  // another file's temporaries are not ours
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"donation.tmp-0123456789abcdef", "talvo.tmp-fedcba9876543210",
+                                             "talvo.wallet"}));
+}
+
+// The restore dialog and a create job may both write the vault at once: one
+// wins, the other is told the wallet exists, and the winner's vault stays
+// whole. Both pass the first existence check (the key derivation that follows
+// takes far longer than the check), so they meet at the final name.
+TEST_F(VaultTest, ConcurrentCreatesLeaveExactlyOneVault) {
+  constexpr std::string_view other_phrase =
+      "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  constexpr int rounds = 2;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(folder_ / "data");
+    talvo::Result<void> first, second;
+    std::thread a([&] { first = create_vault(vault_path(), phrase, "password A", NetworkKind::Bitcoin); });
+    std::thread b([&] { second = create_vault(vault_path(), other_phrase, "password B", NetworkKind::Signet); });
+    a.join();
+    b.join();
+    ASSERT_NE(first.has_value(), second.has_value())
+        << (first ? "both succeeded" : first.error().message + " / " + second.error().message);
+    const auto& loser = first ? second : first;
+    EXPECT_EQ(loser.error().message, "wallet file already exists");
+    auto opened = open_vault(vault_path(), first ? "password A" : "password B");
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->network, first ? NetworkKind::Bitcoin : NetworkKind::Signet);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / "data")) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "a temporary file was left";
+  }
 }
 
 TEST_F(VaultTest, InvalidPhraseIsNotWritten) {
