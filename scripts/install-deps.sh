@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 python3-nacl
   microsocks tor snowflake-client xvfb xdotool xclip imagemagick x11-utils zbar-tools
   g++-mingw-w64-x86-64 procps
+  # fuzzing (tests/fuzz): clang with libFuzzer and the sanitizer runtimes
+  clang-16 libclang-rt-16-dev
   # asset generation (scripts/make-background.py)
   python3-pil
 )

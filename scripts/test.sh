@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the debug build (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs every test through CTest.
+# UndefinedBehaviorSanitizer on) and runs every test through CTest, then the
+# fuzz targets over their seeds (scripts/fuzz.sh --regression).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,5 +22,8 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+
+# The fuzz targets, in a build of their own (clang), each run a few seconds
+# over its seed corpus.
+bash "$root/scripts/fuzz.sh" --regression

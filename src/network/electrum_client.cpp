@@ -5,6 +5,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "network/server_json.h"
+
 namespace network {
 namespace {
 
@@ -78,7 +80,7 @@ talvo::Result<std::vector<nlohmann::json>> ElectrumClient::exchange(
   while (!waiting.empty()) {
     auto line = read_line(deadline);
     if (!line) return call_failed();
-    const auto message = nlohmann::json::parse(*line, nullptr, /*allow_exceptions=*/false);
+    const auto message = parse_server_json(*line);
     if (!message.is_object()) return call_failed();
     const auto id_field = message.find("id");
     if (id_field == message.end() || id_field->is_null()) continue;  // a notification

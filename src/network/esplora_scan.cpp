@@ -6,6 +6,7 @@
 #include <set>
 
 #include "network/scan_common.h"
+#include "network/server_json.h"
 
 namespace network {
 namespace {
@@ -147,8 +148,9 @@ struct ListPaging {
 
 class Scan {
  public:
-  Scan(HttpClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
-      : client_(client), request_(request), options_(options) {}
+  Scan(const EsploraRound& send_round, const chain::FullScanRequest& request,
+       const ScanOptions& options)
+      : send_round_(send_round), request_(request), options_(options) {}
 
   talvo::Result<chain::Update> run();
 
@@ -160,7 +162,7 @@ class Scan {
   talvo::Result<void> take(const Asked& asked, const HttpResponse& response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
 
-  HttpClient& client_;
+  const EsploraRound& send_round_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
   std::vector<HttpRequest> requests_;
@@ -175,7 +177,7 @@ class Scan {
 };
 
 talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body) {
-  const json page = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const json page = parse_server_json(body);
   if (!page.is_array()) return malformed("transaction list");
   ListPaging& paging = paging_[asked.script_hash];
   ++paging.pages;
@@ -238,7 +240,7 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
 talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response) {
   switch (asked.kind) {
     case Asked::Kind::Blocks: {
-      const json blocks = json::parse(response.body, nullptr, false);
+      const json blocks = parse_server_json(response.body);
       if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
       for (const auto& block : blocks) {
         const auto height = block.is_object() ? number_field(block, "height") : std::nullopt;
@@ -274,7 +276,7 @@ talvo::Result<chain::Update> Scan::run() {
           {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
     }
     if (requests_.empty()) break;
-    auto responses = client_.send_all(requests_);
+    auto responses = send_round_(requests_);
     if (!responses) return std::unexpected(responses.error());
     const auto asked = std::move(asked_);
     requests_.clear();
@@ -300,7 +302,16 @@ talvo::Result<chain::Update> Scan::run() {
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options) {
-  return Scan(client, request, options).run();
+  const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
+    return client.send_all(requests);
+  };
+  return esplora_full_scan(send_round, request, options);
+}
+
+talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
+                                               const chain::FullScanRequest& request,
+                                               const ScanOptions& options) {
+  return Scan(send_round, request, options).run();
 }
 
 }  // namespace network

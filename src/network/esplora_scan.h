@@ -12,6 +12,9 @@
 // inputs' previous outputs come with it. The scan does not touch the wallet.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "chain/update.h"
 #include "network/http_client.h"
 #include "network/scan_options.h"
@@ -23,6 +26,14 @@ namespace network {
 inline constexpr std::size_t ESPLORA_CHAIN_PAGE_SIZE = 25;
 
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
+                                               const chain::FullScanRequest& request,
+                                               const ScanOptions& options = {});
+
+// One round of requests to the answers in their order: HttpClient::send_all
+// in the wallet; the fuzz targets answer from memory.
+using EsploraRound =
+    std::function<talvo::Result<std::vector<HttpResponse>>(const std::vector<HttpRequest>&)>;
+talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options = {});
 
