@@ -14,6 +14,7 @@
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
+#include "app/tor_progress.h"
 #include "app/wallet_job.h"
 #include "app/widgets.h"
 
@@ -214,6 +215,9 @@ void draw_header(WalletApp& app) {
   label(app.status, 15, COLOR_STATUS, width);
   vspace(4);
   label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED, width);
+  if (app.busy && app.job_progress) {
+    if (auto bootstrap = app.job_progress->tor_bootstrap()) draw_tor_progress(app.language, *bootstrap, width);
+  }
 }
 
 void update_frame(WalletApp& app) {

@@ -31,6 +31,7 @@ std::span<const Text> all_pairs() {
       STATUS_PASSWORDS_DIFFER,
       STATUS_CONNECTING_DIRECT,
       STATUS_STARTING_TOR,
+      TOR_BOOTSTRAP,
       SUPPORT_TITLE,
       SEND_TITLE,
       BACKUP_TITLE,

@@ -50,6 +50,8 @@ inline constexpr Text STATUS_PASSWORD_TOO_SHORT{"Пароль должен бы�
 inline constexpr Text STATUS_PASSWORDS_DIFFER{"Пароли не совпадают", "Passwords do not match"};
 inline constexpr Text STATUS_CONNECTING_DIRECT{"Подключение напрямую…", "Connecting directly…"};
 inline constexpr Text STATUS_STARTING_TOR{"Запуск Snowflake → Tor…", "Starting Snowflake → Tor…"};
+// The header's Tor progress line, before the percentage.
+inline constexpr Text TOR_BOOTSTRAP{"Загрузка Tor", "Tor bootstrap"};
 
 // Dialog titles.
 inline constexpr Text SUPPORT_TITLE{"Поддержать TALVO WALLET", "Support TALVO WALLET"};

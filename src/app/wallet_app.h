@@ -5,10 +5,12 @@
 #include <imgui.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/background.h"
+#include "app/job_progress.h"
 #include "app/open_wallet.h"
 #include "app/send_payment.h"
 #include "app/wallet_services.h"
@@ -25,6 +27,8 @@ struct WalletApp {
   // The running job's new phrase, if it creates a wallet; taken like the
   // result, and dropped with it.
   std::optional<NewPhraseReceiver> phrase_receiver;
+  // How far the running (or last) job has come, as it reports it.
+  std::shared_ptr<JobProgress> job_progress;
   // A new wallet's phrase that no open wallet holds yet: from its arrival
   // while the job still runs until the job's open wallet takes it over, or
   // for good when the job fails after writing the vault. Released when the

@@ -37,10 +37,22 @@ talvo::Result<wallet::LoadedWallet> create_or_open_vault(const WalletJobRequest&
 
 // Synchronises `open` on the request's route, filling tor, sync and
 // backend_label, or the offline fields with the failure's text.
-void synchronise(OpenWallet& open, bool use_tor, const WalletServices& services) {
+// Starts Tor while `progress` shows how far the bootstrap has come.
+talvo::Result<tor::TorRuntime> start_tor_watched(JobProgress& progress, const WalletServices& services) {
+  progress.tor_starting();
+  struct Finish {
+    JobProgress& progress;
+    ~Finish() { progress.tor_finished(); }
+  } finish{progress};
+  return services.start_tor({.on_status = [&progress](const tor::BootstrapStatus& status) {
+    progress.tor_status(status);
+  }});
+}
+
+void synchronise(OpenWallet& open, bool use_tor, JobProgress& progress, const WalletServices& services) {
   talvo::Result<wallet::SyncSummary> summary = talvo::fail("");
   if (use_tor) {
-    auto runtime = services.start_tor();
+    auto runtime = start_tor_watched(progress, services);
     if (!runtime) {
       summary = std::unexpected(runtime.error());
     } else {
@@ -73,7 +85,7 @@ WalletJobResult run_steps(const WalletJobRequest& request, NewPhraseSender& phra
   const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
   open.receive_address = addresses.receive;
   open.change_address = addresses.change;
-  synchronise(open, request.use_tor, services);
+  synchronise(open, request.use_tor, *request.progress, services);
   return open;
 }
 
@@ -117,6 +129,7 @@ void start_wallet_job(WalletApp& app) {
       .use_tor = app.use_tor,
       .network = app.network,
   };
+  app.job_progress = request.progress;
   auto [phrase_sender, phrase_receiver] = platform::make_one_shot_channel<platform::SecretBuffer>();
   auto [sender, receiver] = platform::make_one_shot_channel<WalletJobResult>();
   app.phrase_receiver.reset();

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/job_progress.h"
 #include "app/open_wallet.h"
 #include "app/wallet_app.h"
 #include "app/wallet_services.h"
@@ -31,6 +33,8 @@ struct WalletJobRequest {
   bool use_tor = true;
   // Used only when a new vault is created; an opened vault keeps its own.
   bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin;
+  // Where the job reports how far it has come; shared with the window.
+  std::shared_ptr<JobProgress> progress = std::make_shared<JobProgress>();
 };
 
 // What poll_wallet_job reports when the job's sending end went away without a

@@ -7,7 +7,12 @@ namespace app {
 
 WalletServices product_wallet_services() {
   return {
-      .start_tor = [] { return tor::start_tor_runtime(); },
+      .start_tor =
+          [](const tor::BootstrapWatch& watch) {
+            tor::TorStartOptions options;
+            options.watch = watch;
+            return tor::start_tor_runtime(options);
+          },
       .sync_direct = [](chain::Wallet& wallet) { return network::sync_direct(wallet); },
       .sync_via_tor = [](chain::Wallet& wallet,
                          const std::string& socks_address) { return network::sync_via_tor(wallet, socks_address); },

@@ -18,7 +18,8 @@
 namespace app {
 
 struct WalletServices {
-  std::function<talvo::Result<tor::TorRuntime>()> start_tor;
+  // The watch reports the bootstrap's readings as they come.
+  std::function<talvo::Result<tor::TorRuntime>(const tor::BootstrapWatch& watch)> start_tor;
   std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet)> sync_direct;
   std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address)>
       sync_via_tor;

@@ -34,7 +34,7 @@ struct ServiceCalls {
 inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std::string message,
                                        bool broadcast_ok = false) {
   return {
-      .start_tor = [calls, message]() -> talvo::Result<tor::TorRuntime> {
+      .start_tor = [calls, message](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
         ++calls->start_tor;
         return talvo::fail(message);
       },

@@ -206,7 +206,7 @@ TEST(WalletJob, OpenedVaultTakesItsOwnNetwork) {
 
 TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
   JobHarness h(/*use_tor=*/true);
-  h.ui.app().services.start_tor = [calls = h.calls]() -> talvo::Result<tor::TorRuntime> {
+  h.ui.app().services.start_tor = [calls = h.calls](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
     ++calls->start_tor;
     return talvo::fail("Tor bootstrap timed out");
   };
@@ -254,7 +254,7 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
     SCOPED_TRACE(c.progress);
     JobHarness h(c.use_tor);
     auto gate = std::make_shared<Gate>();
-    h.ui.app().services.start_tor = [gate]() -> talvo::Result<tor::TorRuntime> {
+    h.ui.app().services.start_tor = [gate](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
       gate->wait();
       return talvo::fail("held in the Tor start");
     };
@@ -346,7 +346,7 @@ TEST(WalletJob, AFaultAfterTheVaultIsWrittenStillDeliversThePhrase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JobHarness h(c.use_tor);
-    h.ui.app().services.start_tor = [fault = c.fault]() -> talvo::Result<tor::TorRuntime> {
+    h.ui.app().services.start_tor = [fault = c.fault](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
       fault();
       return talvo::fail("not reached");
     };

@@ -57,6 +57,33 @@ TEST(BootstrapReply, ProgressIsTakenOnlyFromAProperReply) {
   }
 }
 
+TEST(BootstrapReply, PhaseTagFollowsTheProgress) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<BootstrapStatus> status;
+  };
+  const std::string long_tag(BOOTSTRAP_TAG_LIMIT + 1, 'a');
+  const Case cases[] = {
+      {"tor's answer",
+       "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected\"\r\n250 OK\r\n",
+       BootstrapStatus{10, "conn_done"}},
+      {"tag at the end of the line", "250 OK\r\nPROGRESS=75 TAG=loading_descriptors\r\n",
+       BootstrapStatus{75, "loading_descriptors"}},
+      {"tag cut off by the read limit", "250 OK\r\nPROGRESS=14 TAG=handshake", BootstrapStatus{14, "handshake"}},
+      {"no tag", "250 OK\r\nPROGRESS=42", BootstrapStatus{42, ""}},
+      {"tag before the progress is not its tag", "250 OK\r\n TAG=early PROGRESS=42", BootstrapStatus{42, ""}},
+      {"foreign characters drop the tag", "250 OK\r\nPROGRESS=5 TAG=conn<b>x\r\n", BootstrapStatus{5, ""}},
+      {"upper case drops the tag", "250 OK\r\nPROGRESS=5 TAG=CONN\r\n", BootstrapStatus{5, ""}},
+      {"overlong tag is dropped", "250 OK\r\nPROGRESS=5 TAG=" + long_tag + "\r\n", BootstrapStatus{5, ""}},
+      {"tag without progress gives nothing", "250 OK\r\nTAG=done\r\n", std::nullopt},
+      {"no marker gives nothing", "PROGRESS=50 TAG=done", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bootstrap_status_from_reply(c.reply), c.status) << c.name;
+  }
+}
+
 // A control listener of our own that records the request and answers with
 // fixed bytes, optionally keeping the connection open afterwards.
 class ScriptedControl {
@@ -229,6 +256,17 @@ TEST_F(FakeTorBootstrap, PrintsEachNewReadingOnce) {
             "TALVO Tor bootstrap detected: 100%\n"
             "TOR ROUTE READY via SNOWFLAKE: " +
                 options.endpoints.socks_addr + "\n");
+}
+
+TEST_F(FakeTorBootstrap, WatcherSeesEachChangedReadingWithItsTag) {
+  fake("0,5,5,60,100", "listen");
+  std::vector<BootstrapStatus> seen;
+  options.watch.on_status = [&seen](const BootstrapStatus& status) { seen.push_back(status); };
+  auto [runtime, lines] = run();
+  ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
+  const std::vector<BootstrapStatus> expected{
+      {0, "conn_done"}, {5, "conn_done"}, {60, "conn_done"}, {100, "done"}};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(FakeTorBootstrap, EarlyExitReportsItsStatus) {
