@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/fonts.h"
+#include "app/phrase_window.h"
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
@@ -106,6 +107,13 @@ void draw_dialogs(WalletApp& app) {
     draw_restore_window(app);
     ImGui::End();
     if (!open) app.restore_open = false;
+  }
+  if (app.phrase_window.open) {
+    bool open = true;
+    begin_dialog(app, texts::PHRASE_TITLE, "phrase", &open);
+    draw_phrase_window(app);
+    ImGui::End();
+    if (!open) close_phrase_window(app);
   }
 }
 
@@ -225,6 +233,7 @@ void update_frame(WalletApp& app) {
   wipe_stale_secret_edit_state();
   poll_wallet_job(app);
   poll_send_job(app);
+  poll_phrase_window(app);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};

@@ -83,6 +83,16 @@ inline constexpr Text BACKUP_CONFIRM{
     "I wrote down the recovery phrase and understand it is required for recovery"};
 inline constexpr Text BACKUP_DONE{"Я СОХРАНИЛ ФРАЗУ", "I SAVED THE PHRASE"};
 
+// Phrase window (the wallet screen's SHOW PHRASE).
+inline constexpr Text PHRASE_SHOW_BUTTON{"ПОКАЗАТЬ ФРАЗУ", "SHOW PHRASE"};
+inline constexpr Text PHRASE_TITLE{"Seed-фраза кошелька", "Wallet recovery phrase"};
+inline constexpr Text PHRASE_PROMPT{"Введите пароль кошелька, чтобы показать seed-фразу.",
+                                    "Enter the wallet password to show the recovery phrase."};
+inline constexpr Text PHRASE_REVEAL{"ПОКАЗАТЬ", "SHOW"};
+inline constexpr Text PHRASE_CHECKING{"ПРОВЕРКА…", "CHECKING…"};
+inline constexpr Text PHRASE_SHOWN_NOTE{"Никому не показывайте эти слова: с ними можно забрать все средства.",
+                                        "Never show these words to anyone: they give full access to the funds."};
+inline constexpr Text PHRASE_CLOSE{"ЗАКРЫТЬ", "CLOSE"};
 // Restore dialog.
 inline constexpr Text RESTORE_INSTRUCTION{
     "Введите BIP39 seed-фразу (12–24 слова) и выберите ту же сеть, где использовался кошелёк.",

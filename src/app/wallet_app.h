@@ -12,6 +12,7 @@
 #include "app/background.h"
 #include "app/job_progress.h"
 #include "app/open_wallet.h"
+#include "app/phrase_window.h"
 #include "app/send_payment.h"
 #include "app/wallet_services.h"
 #include "app/secret_text.h"
@@ -62,6 +63,8 @@ struct WalletApp {
   bool send_open = false;
   bool send_confirmed = false;
   bool restore_open = false;
+  // SHOW PHRASE: its password, check and shown words.
+  PhraseWindowState phrase_window;
 };
 
 // Turns decoded pixels into a texture of the renderer: linear filtering,

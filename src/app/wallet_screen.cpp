@@ -6,6 +6,7 @@
 
 #include "app/fonts.h"
 #include "app/frame.h"
+#include "app/phrase_window.h"
 #include "app/screens.h"
 #include "app/widgets.h"
 
@@ -34,6 +35,8 @@ void draw_wallet_screen(WalletApp& app) {
   counter(tr(language, texts::WALLET_BALANCE), std::to_string(sync.total) + " sat", 32);
   same_row(40);
   counter(tr(language, texts::WALLET_TRANSACTIONS), std::to_string(sync.tx_count), 28);
+  same_row(40);
+  draw_show_phrase_button(app);
 
   vspace(16);
   label(tr(language, texts::WALLET_RECEIVE_ADDRESS), 13, COLOR_MUTED);
