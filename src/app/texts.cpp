@@ -47,6 +47,7 @@ std::span<const Text> all_pairs() {
       START_NOTE_BITCOIN,
       START_NOTE_SIGNET,
       START_RESTORE_BUTTON,
+      START_CANCEL,
       BACKUP_INSTRUCTION,
       BACKUP_CONFIRM,
       BACKUP_DONE,

@@ -73,6 +73,8 @@ inline constexpr Text START_NOTE_BITCOIN{"Рабочая сеть Bitcoin Mainne
 inline constexpr Text START_NOTE_SIGNET{"Тестовая сеть Bitcoin Signet. Монеты не имеют стоимости.",
                                         "Bitcoin Signet test network. Coins have no value."};
 inline constexpr Text START_RESTORE_BUTTON{"ВОССТАНОВИТЬ ИЗ SEED-ФРАЗЫ", "RESTORE FROM RECOVERY PHRASE"};
+// Beside the main button while a wallet job runs.
+inline constexpr Text START_CANCEL{"ОТМЕНА", "CANCEL"};
 
 // Backup window.
 inline constexpr Text BACKUP_INSTRUCTION{

@@ -4,8 +4,9 @@
 //
 // At most one job runs at a time: start_wallet_job refuses while `busy` is set
 // (or while a payment is being sent), and only the GUI thread reads and writes
-// that flag. A job cannot be cancelled; the GUI thread polls its channel once
-// per frame (poll_wallet_job).
+// that flag. CANCEL raises the request's cancel flag (JobProgress): the job
+// then ends within a second like a failed sync. The GUI thread polls its
+// channel once per frame (poll_wallet_job).
 #pragma once
 
 #include <filesystem>

@@ -13,6 +13,7 @@
 
 #include "bitcoin/transaction.h"
 #include "chain/wallet.h"
+#include "network/client_settings.h"
 #include "platform/result.h"
 #include "platform/secret_buffer.h"
 #include "tor/bootstrap.h"
@@ -24,8 +25,11 @@ namespace app {
 struct WalletServices {
   // The watch reports the bootstrap's readings as they come.
   std::function<talvo::Result<tor::TorRuntime>(const tor::BootstrapWatch& watch)> start_tor;
-  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet)> sync_direct;
-  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address)>
+  // Both syncs end with network::CANCELLED soon after `cancel` is raised.
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const network::CancelFlag& cancel)>
+      sync_direct;
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address,
+                                                   const network::CancelFlag& cancel)>
       sync_via_tor;
   std::function<talvo::Result<void>(const bitcoin::Transaction& tx, wallet::BackendKind kind,
                                     const std::string& endpoint, bool via_tor,

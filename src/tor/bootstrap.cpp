@@ -51,6 +51,19 @@ std::string control_request(std::string_view cookie) {
   return request;
 }
 
+bool cancelled(const BootstrapWatch& watch) { return watch.cancelled && watch.cancelled(); }
+
+// Sleeps `pause`, in short steps, unless the watch cancels first.
+void pause_unless_cancelled(milliseconds pause, const BootstrapWatch& watch) {
+  constexpr milliseconds step{50};
+  const auto until = std::chrono::steady_clock::now() + pause;
+  while (!cancelled(watch)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    std::this_thread::sleep_for(std::min(left, step));
+  }
+}
+
 std::string progress_text(const std::optional<std::uint8_t>& progress) {
   return progress ? "Some(" + std::to_string(*progress) + ")" : std::string("None");
 }
@@ -158,6 +171,11 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
   std::optional<std::uint8_t> last_progress;
   std::optional<BootstrapStatus> last_status;
   for (;;) {
+    if (cancelled(options.watch)) {
+      (void)process.terminate();
+      (void)process.wait();
+      return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
+    }
     if (std::chrono::steady_clock::now() - started >= timing.bootstrap_limit) {
       (void)process.terminate();
       (void)process.wait();
@@ -189,7 +207,7 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
         return talvo::fail("Tor reached 100% but SOCKS port is not reachable");
       }
     }
-    std::this_thread::sleep_for(timing.cycle_pause);
+    pause_unless_cancelled(timing.cycle_pause, options.watch);
   }
 }
 
@@ -199,6 +217,7 @@ talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options) {
   }
   auto paths = locate_tor_runtime();
   if (!paths) return std::unexpected(paths.error());
+  if (cancelled(options.watch)) return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
   auto launched = launch_tor(*paths, options.endpoints);
   if (!launched) return std::unexpected(launched.error());
   return wait_for_bootstrap(std::move(launched->process), launched->data_directory, options);

@@ -47,11 +47,17 @@ struct BootstrapStatus {
 // Longest phase tag kept; Tor's own are under 30 characters.
 inline constexpr std::size_t BOOTSTRAP_TAG_LIMIT = 40;
 
-// What the caller of a start may watch: `on_status` is called on the starting
-// thread with every reading that differs from the one before.
+// What the caller of a start may watch and steer: `on_status` is called on
+// the starting thread with every reading that differs from the one before;
+// `cancelled`, asked before each step and every few dozen milliseconds of a
+// pause, ends the start (Tor terminated) with BOOTSTRAP_CANCELLED once it
+// answers true.
 struct BootstrapWatch {
   std::function<void(const BootstrapStatus&)> on_status;
+  std::function<bool()> cancelled;
 };
+
+inline constexpr std::string_view BOOTSTRAP_CANCELLED = "cancelled";
 
 struct TorStartOptions {
   TorEndpoints endpoints;

@@ -38,11 +38,11 @@ inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std:
         ++calls->start_tor;
         return talvo::fail(message);
       },
-      .sync_direct = [calls, message](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_direct = [calls, message](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_direct;
         return talvo::fail(message);
       },
-      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_via_tor;
         return talvo::fail(message);
       },

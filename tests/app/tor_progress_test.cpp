@@ -149,7 +149,7 @@ TEST(TorProgress, TheDirectRouteShowsNoTorProgress) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto syncing = std::make_shared<std::atomic<bool>>(false);
   ui.app().services = failing_services(std::make_shared<ServiceCalls>(), "no backend here");
-  ui.app().services.sync_direct = [release, syncing](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  ui.app().services.sync_direct = [release, syncing](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     *syncing = true;
     for (int i = 0; i < 12000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("held");

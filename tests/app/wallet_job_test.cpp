@@ -137,7 +137,7 @@ TEST(WalletJob, TwoQuickPressesStartOneJob) {
   JobHarness h;
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto calls = h.calls;
-  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     ++calls->sync_direct;
     for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("held");
@@ -227,7 +227,7 @@ TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
 
 TEST(WalletJob, AFaultInsideTheJobStillEndsIt) {
   JobHarness h;
-  h.ui.app().services.sync_direct = [](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     throw std::runtime_error("out of something");
   };
   set_passwords(h.ui.app(), "password1", "password1");
@@ -258,7 +258,7 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
       gate->wait();
       return talvo::fail("held in the Tor start");
     };
-    h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };
@@ -305,7 +305,7 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
 TEST(WalletJob, APhraseConfirmedDuringTheSyncIsNotShownAgain) {
   JobHarness h;
   auto gate = std::make_shared<Gate>();
-  h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     gate->wait();
     return talvo::fail("held in the sync");
   };
@@ -350,7 +350,7 @@ TEST(WalletJob, AFaultAfterTheVaultIsWrittenStillDeliversThePhrase) {
       fault();
       return talvo::fail("not reached");
     };
-    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       fault();
       return talvo::fail("not reached");
     };
@@ -388,7 +388,7 @@ TEST(WalletJob, ClosingTheWindowDuringTheFirstSyncIsSafe) {
   const std::weak_ptr<int> job_running = in_job;
   {
     JobHarness h;
-    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };

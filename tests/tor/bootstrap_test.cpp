@@ -269,6 +269,31 @@ TEST_F(FakeTorBootstrap, WatcherSeesEachChangedReadingWithItsTag) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST_F(FakeTorBootstrap, CancelEndsTheWaitAndTorWithinASecond) {
+  fake("50", "listen");
+  options.timing.cycle_pause = 500ms;
+  options.timing.bootstrap_limit = 60s;
+  std::atomic<bool> cancel{false};
+  std::atomic<std::chrono::steady_clock::time_point> raised{};
+  options.watch.cancelled = [&cancel] { return cancel.load(); };
+  // Raised once Tor has answered, in the middle of the polling.
+  options.watch.on_status = [&cancel, &raised](const BootstrapStatus&) {
+    std::thread([&cancel, &raised] {
+      std::this_thread::sleep_for(200ms);
+      raised = std::chrono::steady_clock::now();
+      cancel = true;
+    }).detach();
+  };
+  std::int64_t pid = 0;
+  auto [runtime, lines] = run(&pid);
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "cancelled");
+  ASSERT_TRUE(cancel.load());
+  EXPECT_LE(ended - raised.load(), 1s);
+  EXPECT_FALSE(process_exists(pid)) << "Tor is stopped";
+}
+
 TEST_F(FakeTorBootstrap, EarlyExitReportsItsStatus) {
   fake("100", "listen", "3");
   auto [runtime, lines] = run();
