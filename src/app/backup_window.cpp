@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/fonts.h"
+#include "app/phrase_grid.h"
 #include "app/screens.h"
 #include "app/widgets.h"
 
@@ -19,7 +20,8 @@ void draw_backup_window(WalletApp& app, std::string_view phrase) {
   ImGui::Dummy({pt(BACKUP_CONTENT_WIDTH), 0});
   label(tr(language, texts::BACKUP_INSTRUCTION), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT, BACKUP_CONTENT_WIDTH);
   vspace(12);
-  secret_label("backup_phrase", phrase, 17, COLOR_STATUS, BACKUP_CONTENT_WIDTH);
+  // Rows for 24 words even once the phrase is released, so nothing moves.
+  numbered_phrase("backup_phrase", phrase, 17, COLOR_STATUS, BACKUP_CONTENT_WIDTH, 24 / PHRASE_GRID_COLUMNS);
   vspace(12);
   check_box(tr(language, texts::BACKUP_CONFIRM), &app.backup_confirmed);
   if (plain_button(tr(language, texts::BACKUP_DONE), app.backup_confirmed)) close_backup_window(app);

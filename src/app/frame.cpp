@@ -12,9 +12,11 @@
 
 #include "app/fonts.h"
 #include "app/keyboard.h"
+#include "app/phrase_window.h"
 #include "app/screens.h"
 #include "app/secret_field.h"
 #include "app/theme.h"
+#include "app/tor_progress.h"
 #include "app/wallet_job.h"
 #include "app/widgets.h"
 
@@ -117,6 +119,13 @@ void draw_dialogs(WalletApp& app) {
     ImGui::End();
     if (!open) app.restore_open = false;
   }
+  if (app.phrase_window.open) {
+    bool open = true;
+    begin_dialog(app, texts::PHRASE_TITLE, "phrase", &open);
+    draw_phrase_window(app);
+    ImGui::End();
+    if (!open) close_phrase_window(app);
+  }
 }
 
 // Takes a created wallet's phrase if it has arrived: the backup window shows
@@ -156,6 +165,7 @@ void close_front_dialog_on_escape(WalletApp& app) {
        }},
       {"###restore", app.restore_open, [](WalletApp& a) { a.restore_open = false; }},
       {"###history", app.history_open, [](WalletApp& a) { a.history_open = false; }},
+      {"###phrase", app.phrase_window.open, close_phrase_window},
   };
   // Dear ImGui keeps its windows in display order, the front one last.
   const ImVector<ImGuiWindow*>& windows = GImGui->Windows;
@@ -267,6 +277,9 @@ void draw_header(WalletApp& app) {
   label(app.status, 15, COLOR_STATUS, width);
   vspace(4);
   label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED, width);
+  if (app.busy && app.job_progress) {
+    if (auto bootstrap = app.job_progress->tor_bootstrap()) draw_tor_progress(app.language, *bootstrap, width);
+  }
 }
 
 void update_frame(WalletApp& app) {
@@ -276,6 +289,7 @@ void update_frame(WalletApp& app) {
   poll_send_job(app);
   begin_keyboard_frame();
   close_front_dialog_on_escape(app);
+  poll_phrase_window(app);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y};

@@ -63,6 +63,14 @@ void draw_start_screen(WalletApp& app) {
       (enter && !app.busy)) {
     start_wallet_job(app);
   }
+  if (app.busy && app.job_progress) {
+    // Ends the job within a second; it then reports like a failed sync.
+    same_row(8);
+    const bool asked = app.job_progress->cancel_requested();
+    if (custom_button(tr(language, texts::START_CANCEL), {110, 42}, {.text_size = 16, .enabled = !asked})) {
+      app.job_progress->request_cancel();
+    }
+  }
   vspace(10);
   label(tr(language, app.network == bitcoin::NetworkKind::Bitcoin ? texts::START_NOTE_BITCOIN
                                                                    : texts::START_NOTE_SIGNET),

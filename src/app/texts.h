@@ -50,6 +50,8 @@ inline constexpr Text STATUS_PASSWORD_TOO_SHORT{"Пароль должен бы�
 inline constexpr Text STATUS_PASSWORDS_DIFFER{"Пароли не совпадают", "Passwords do not match"};
 inline constexpr Text STATUS_CONNECTING_DIRECT{"Подключение напрямую…", "Connecting directly…"};
 inline constexpr Text STATUS_STARTING_TOR{"Запуск Snowflake → Tor…", "Starting Snowflake → Tor…"};
+// The header's Tor progress line, before the percentage.
+inline constexpr Text TOR_BOOTSTRAP{"Загрузка Tor", "Tor bootstrap"};
 
 // Dialog titles.
 inline constexpr Text SUPPORT_TITLE{"Поддержать TALVO WALLET", "Support TALVO WALLET"};
@@ -71,6 +73,8 @@ inline constexpr Text START_NOTE_BITCOIN{"Рабочая сеть Bitcoin Mainne
 inline constexpr Text START_NOTE_SIGNET{"Тестовая сеть Bitcoin Signet. Монеты не имеют стоимости.",
                                         "Bitcoin Signet test network. Coins have no value."};
 inline constexpr Text START_RESTORE_BUTTON{"ВОССТАНОВИТЬ ИЗ SEED-ФРАЗЫ", "RESTORE FROM RECOVERY PHRASE"};
+// Beside the main button while a wallet job runs.
+inline constexpr Text START_CANCEL{"ОТМЕНА", "CANCEL"};
 
 // Backup window.
 inline constexpr Text BACKUP_INSTRUCTION{
@@ -81,6 +85,16 @@ inline constexpr Text BACKUP_CONFIRM{
     "I wrote down the recovery phrase and understand it is required for recovery"};
 inline constexpr Text BACKUP_DONE{"Я СОХРАНИЛ ФРАЗУ", "I SAVED THE PHRASE"};
 
+// Phrase window (the wallet screen's SHOW PHRASE).
+inline constexpr Text PHRASE_SHOW_BUTTON{"ПОКАЗАТЬ ФРАЗУ", "SHOW PHRASE"};
+inline constexpr Text PHRASE_TITLE{"Seed-фраза кошелька", "Wallet recovery phrase"};
+inline constexpr Text PHRASE_PROMPT{"Введите пароль кошелька, чтобы показать seed-фразу.",
+                                    "Enter the wallet password to show the recovery phrase."};
+inline constexpr Text PHRASE_REVEAL{"ПОКАЗАТЬ", "SHOW"};
+inline constexpr Text PHRASE_CHECKING{"ПРОВЕРКА…", "CHECKING…"};
+inline constexpr Text PHRASE_SHOWN_NOTE{"Никому не показывайте эти слова: с ними можно забрать все средства.",
+                                        "Never show these words to anyone: they give full access to the funds."};
+inline constexpr Text PHRASE_CLOSE{"ЗАКРЫТЬ", "CLOSE"};
 // Restore dialog.
 inline constexpr Text RESTORE_INSTRUCTION{
     "Введите BIP39 seed-фразу (12–24 слова) и выберите ту же сеть, где использовался кошелёк.",

@@ -6,11 +6,14 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/background.h"
+#include "app/job_progress.h"
 #include "app/open_wallet.h"
+#include "app/phrase_window.h"
 #include "app/send_payment.h"
 #include "app/wallet_services.h"
 #include "app/secret_text.h"
@@ -34,6 +37,8 @@ struct WalletApp {
   // The running job's new phrase, if it creates a wallet; taken like the
   // result, and dropped with it.
   std::optional<NewPhraseReceiver> phrase_receiver;
+  // How far the running (or last) job has come, as it reports it.
+  std::shared_ptr<JobProgress> job_progress;
   // A new wallet's phrase that no open wallet holds yet: from its arrival
   // while the job still runs until the job's open wallet takes it over, or
   // for good when the job fails after writing the vault. Released when the
@@ -69,6 +74,8 @@ struct WalletApp {
   bool restore_open = false;
   // History window shown; it closes with the wallet.
   bool history_open = false;
+  // SHOW PHRASE: its password, check and shown words.
+  PhraseWindowState phrase_window;
 };
 
 // Builds the state once, before the first frame: installs the theme and

@@ -37,20 +37,35 @@ talvo::Result<wallet::LoadedWallet> create_or_open_vault(const WalletJobRequest&
 
 // Synchronises `open` on the request's route, filling tor, sync and
 // backend_label, or the offline fields with the failure's text.
-void synchronise(OpenWallet& open, bool use_tor, const WalletServices& services) {
+// Starts Tor while `progress` shows how far the bootstrap has come.
+talvo::Result<tor::TorRuntime> start_tor_watched(JobProgress& progress, const WalletServices& services) {
+  progress.tor_starting();
+  struct Finish {
+    JobProgress& progress;
+    ~Finish() { progress.tor_finished(); }
+  } finish{progress};
+  return services.start_tor({
+      .on_status = [&progress](const tor::BootstrapStatus& status) { progress.tor_status(status); },
+      .cancelled = [&progress] { return progress.cancel_requested(); },
+  });
+}
+
+void synchronise(OpenWallet& open, bool use_tor, JobProgress& progress, const WalletServices& services) {
   talvo::Result<wallet::SyncSummary> summary = talvo::fail("");
-  if (use_tor) {
-    auto runtime = services.start_tor();
+  if (progress.cancel_requested()) {
+    summary = talvo::fail(std::string(network::CANCELLED));
+  } else if (use_tor) {
+    auto runtime = start_tor_watched(progress, services);
     if (!runtime) {
       summary = std::unexpected(runtime.error());
     } else {
-      summary = services.sync_via_tor(open.wallet.chain, runtime->socks_addr());
+      summary = services.sync_via_tor(open.wallet.chain, runtime->socks_addr(), progress.cancel_flag());
       // On failure the runtime goes out of scope here, which stops Tor: there
       // is no direct fallback and no Tor without a synchronised wallet.
       if (summary) open.tor.emplace(std::move(*runtime));
     }
   } else {
-    summary = services.sync_direct(open.wallet.chain);
+    summary = services.sync_direct(open.wallet.chain, progress.cancel_flag());
   }
 
   if (summary) {
@@ -61,19 +76,24 @@ void synchronise(OpenWallet& open, bool use_tor, const WalletServices& services)
   open.tor.reset();
   open.sync = wallet::SyncSummary{};
   open.backend_label = "OFFLINE";
-  open.sync_error = summary.error().message;
+  // Whatever a cancelled step failed with, the user asked for the stop.
+  open.sync_error = progress.cancel_requested() ? std::string(network::CANCELLED) : summary.error().message;
 }
 
 WalletJobResult run_steps(const WalletJobRequest& request, NewPhraseSender& phrase_sender,
                           const WalletServices& services) {
+  const bool creating = !path_exists(request.vault_path);
   auto loaded = create_or_open_vault(request, phrase_sender);
   if (!loaded) return loaded.error().message;
+  // Cancelled while an existing vault was being opened: back to the start
+  // screen. A vault created just now stays open, so its phrase is shown.
+  if (request.progress->cancel_requested() && !creating) return std::string(network::CANCELLED);
 
   OpenWallet open{.wallet = std::move(*loaded)};
   const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
   open.receive_address = addresses.receive;
   open.change_address = addresses.change;
-  synchronise(open, request.use_tor, services);
+  synchronise(open, request.use_tor, *request.progress, services);
   return open;
 }
 
@@ -117,6 +137,7 @@ void start_wallet_job(WalletApp& app) {
       .use_tor = app.use_tor,
       .network = app.network,
   };
+  app.job_progress = request.progress;
   auto [phrase_sender, phrase_receiver] = platform::make_one_shot_channel<platform::SecretBuffer>();
   auto [sender, receiver] = platform::make_one_shot_channel<WalletJobResult>();
   app.phrase_receiver.reset();

@@ -4,13 +4,16 @@
 //
 // At most one job runs at a time: start_wallet_job refuses while `busy` is set
 // (or while a payment is being sent), and only the GUI thread reads and writes
-// that flag. A job cannot be cancelled; the GUI thread polls its channel once
-// per frame (poll_wallet_job).
+// that flag. CANCEL raises the request's cancel flag (JobProgress): the job
+// then ends within a second like a failed sync. The GUI thread polls its
+// channel once per frame (poll_wallet_job).
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/job_progress.h"
 #include "app/open_wallet.h"
 #include "app/wallet_app.h"
 #include "app/wallet_services.h"
@@ -31,6 +34,8 @@ struct WalletJobRequest {
   bool use_tor = true;
   // Used only when a new vault is created; an opened vault keeps its own.
   bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin;
+  // Where the job reports how far it has come; shared with the window.
+  std::shared_ptr<JobProgress> progress = std::make_shared<JobProgress>();
 };
 
 // What poll_wallet_job reports when the job's sending end went away without a

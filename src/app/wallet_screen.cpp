@@ -6,6 +6,7 @@
 
 #include "app/fonts.h"
 #include "app/frame.h"
+#include "app/phrase_window.h"
 #include "app/screens.h"
 #include "app/widgets.h"
 
@@ -56,6 +57,8 @@ void draw_wallet_screen(WalletApp& app) {
   same_row(40);
   counter(tr(language, texts::WALLET_TRANSACTIONS), std::to_string(sync.tx_count), 28);
   history_opener(app);
+  same_row(40);
+  draw_show_phrase_button(app);
 
   vspace(16);
   label(tr(language, texts::WALLET_RECEIVE_ADDRESS), 13, COLOR_MUTED);

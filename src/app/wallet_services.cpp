@@ -7,10 +7,18 @@ namespace app {
 
 WalletServices product_wallet_services() {
   return {
-      .start_tor = [] { return tor::start_tor_runtime(); },
-      .sync_direct = [](chain::Wallet& wallet) { return network::sync_direct(wallet); },
-      .sync_via_tor = [](chain::Wallet& wallet,
-                         const std::string& socks_address) { return network::sync_via_tor(wallet, socks_address); },
+      .start_tor =
+          [](const tor::BootstrapWatch& watch) {
+            tor::TorStartOptions options;
+            options.watch = watch;
+            return tor::start_tor_runtime(options);
+          },
+      .sync_direct = [](chain::Wallet& wallet,
+                        const network::CancelFlag& cancel) { return network::sync_direct(wallet, cancel); },
+      .sync_via_tor = [](chain::Wallet& wallet, const std::string& socks_address,
+                         const network::CancelFlag& cancel) {
+        return network::sync_via_tor(wallet, socks_address, cancel);
+      },
       .broadcast =
           [](const bitcoin::Transaction& tx, wallet::BackendKind kind, const std::string& endpoint, bool via_tor,
              const std::optional<std::string>& socks_address) {

@@ -5,30 +5,44 @@
 // whatever servers TALVO_WALLET_ENDPOINTS names.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bitcoin/transaction.h"
 #include "chain/wallet.h"
+#include "network/client_settings.h"
 #include "platform/result.h"
+#include "platform/secret_buffer.h"
 #include "tor/bootstrap.h"
 #include "wallet/sync_summary.h"
+#include "wallet/vault_phrase.h"
 
 namespace app {
 
 struct WalletServices {
-  std::function<talvo::Result<tor::TorRuntime>()> start_tor;
-  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet)> sync_direct;
-  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address)>
+  // The watch reports the bootstrap's readings as they come.
+  std::function<talvo::Result<tor::TorRuntime>(const tor::BootstrapWatch& watch)> start_tor;
+  // Both syncs end with network::CANCELLED soon after `cancel` is raised.
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const network::CancelFlag& cancel)>
+      sync_direct;
+  std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address,
+                                                   const network::CancelFlag& cancel)>
       sync_via_tor;
   std::function<talvo::Result<void>(const bitcoin::Transaction& tx, wallet::BackendKind kind,
                                     const std::string& endpoint, bool via_tor,
                                     const std::optional<std::string>& socks_address)>
       broadcast;
+  // The phrase window's password check: the vault's phrase for a password.
+  using ReadPhrase =
+      std::function<talvo::Result<platform::SecretBuffer>(const std::filesystem::path& vault, std::string_view password)>;
+  ReadPhrase read_phrase = wallet::read_vault_phrase;
 };
 
-// start_tor_runtime, sync_direct, sync_via_tor and broadcast_transaction.
+// start_tor_runtime, sync_direct, sync_via_tor, broadcast_transaction and
+// read_vault_phrase.
 WalletServices product_wallet_services();
 
 }  // namespace app

@@ -148,8 +148,12 @@ void label(std::string_view text, float size, ImU32 colour, float wrap_width) {
 
 void secret_label(const char* name, std::string_view text, float size, ImU32 colour, float wrap_width) {
   draw_text(text, size, colour, wrap_width);
+  register_secret(name, text, last_item_rect());
+}
+
+void register_secret(const char* name, std::string_view text, Rect rect) {
   const bitcoin::Hash256 digest = bitcoin::sha256(bitcoin::as_bytes(text));
-  registry().push_back({WidgetKind::Label, name, last_item_rect(), true, bitcoin::to_hex(digest)});
+  registry().push_back({WidgetKind::Label, name, rect, true, bitcoin::to_hex(digest)});
 }
 
 namespace {

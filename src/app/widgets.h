@@ -99,6 +99,10 @@ void label(std::string_view text, float size, ImU32 colour, float wrap_width = 0
 // registry gets `name` and the digest of the text instead of the text.
 void secret_label(const char* name, std::string_view text, float size, ImU32 colour, float wrap_width = 0);
 
+// Records a secret drawn some other way (for example word by word) the way
+// secret_label does: `name`, `rect` and the digest of `text`.
+void register_secret(const char* name, std::string_view text, Rect rect);
+
 // A single-line text field bound to `text`, `width` points wide (0: the
 // theme's width) and `height` points high (0: the theme's height). `id` names
 // it in the registry and must be unique in its window. Returns true when edited.

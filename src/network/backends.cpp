@@ -58,7 +58,7 @@ talvo::Result<HttpClient> esplora_client(const std::string& endpoint,
 ClientSettings client_settings(const std::optional<std::string>& socks_address,
                                const AttemptOptions& options) {
   return ClientSettings{socks_address, options.timeout, options.ca_file,
-                        std::chrono::steady_clock::now() + options.attempt_limit};
+                        std::chrono::steady_clock::now() + options.attempt_limit, options.cancel};
 }
 
 talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,

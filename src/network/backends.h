@@ -29,6 +29,7 @@ struct AttemptOptions {
   ScanOptions scan;
   bool sequential = false;
   TransportStats* stats = nullptr;  // filled when given
+  CancelFlag cancel;                // see ClientSettings::cancel
 };
 
 // The settings for one attempt or broadcast starting now: its deadline is

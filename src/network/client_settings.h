@@ -3,7 +3,9 @@
 // client completely, so the direct and the Tor route differ only in `proxy`.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,17 @@ inline constexpr int BACKEND_TIMEOUT_SECS = 20;
 // minute.
 inline constexpr int ATTEMPT_DEADLINE_SECS = 180;
 inline constexpr std::string_view DEADLINE_PASSED = "the attempt's time limit has passed";
+// The failure of everything stopped by a cancel flag.
+inline constexpr std::string_view CANCELLED = "cancelled";
+
+// Set by the user's CANCEL on another thread; once set, connections, requests
+// and waits end within a fraction of a second.
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
+inline bool is_cancelled(const CancelFlag& flag) { return flag && flag->load(); }
+
+// How long a wait runs before it looks at the cancel flag again.
+inline constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{100};
 
 struct ClientSettings {
   // "host:port" of a SOCKS5 listener. When set, every connection goes through
@@ -29,6 +42,8 @@ struct ClientSettings {
   std::optional<std::string> ca_file;
   // When set, no connection, request or read goes on past this moment.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // When set, everything stops with CANCELLED as soon as it is raised.
+  CancelFlag cancel;
 };
 
 }  // namespace network

@@ -12,19 +12,30 @@ Attempts<wallet::SyncSummary> attempts_for(chain::Wallet& wallet,
                                            const std::optional<std::string>& socks_address,
                                            const AttemptOptions& options) {
   return {
-      [&](const std::string& endpoint) {
+      [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
+        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
         return electrum_attempt(wallet, endpoint, socks_address, options);
       },
-      [&](const std::string& endpoint) {
+      [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
+        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
         return esplora_attempt(wallet, endpoint, socks_address, options);
       },
   };
 }
 
-AttemptOptions options_from(const BackendConfig& config) {
+AttemptOptions options_from(const BackendConfig& config, const CancelFlag& cancel) {
   AttemptOptions options;
   options.ca_file = config.ca_file;
+  options.cancel = cancel;
   return options;
+}
+
+// A run stopped by the cancel flag reports that alone, not every endpoint's
+// "cancelled".
+talvo::Result<wallet::SyncSummary> unless_cancelled(talvo::Result<wallet::SyncSummary> result,
+                                                     const CancelFlag& cancel) {
+  if (!result && is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+  return result;
 }
 
 }  // namespace
@@ -42,17 +53,18 @@ talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
   return run_tor_route(tables, attempts_for(wallet, socks_address, options), diagnostics);
 }
 
-talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet) {
+talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet, const CancelFlag& cancel) {
   auto config = backend_config_from_environment(wallet.network());
   if (!config) return std::unexpected(config.error());
-  return sync_direct(wallet, config->tables, options_from(*config));
+  return unless_cancelled(sync_direct(wallet, config->tables, options_from(*config, cancel)), cancel);
 }
 
-talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
-                                                const std::string& socks_address) {
+talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet, const std::string& socks_address,
+                                                const CancelFlag& cancel) {
   auto config = backend_config_from_environment(wallet.network());
   if (!config) return std::unexpected(config.error());
-  return sync_via_tor(wallet, socks_address, config->tables, options_from(*config), std::cerr);
+  return unless_cancelled(
+      sync_via_tor(wallet, socks_address, config->tables, options_from(*config, cancel), std::cerr), cancel);
 }
 
 talvo::Result<wallet::SyncSummary> sync_direct(wallet::LoadedWallet& wallet) {
@@ -82,7 +94,7 @@ talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet
   // The network is unknown here; the CA variable does not depend on it.
   auto config = backend_config_from_environment(bitcoin::NetworkKind::Bitcoin);
   if (!config) return std::unexpected(config.error());
-  return broadcast_transaction(tx, kind, endpoint, via_tor, socks_address, options_from(*config));
+  return broadcast_transaction(tx, kind, endpoint, via_tor, socks_address, options_from(*config, nullptr));
 }
 
 }  // namespace network

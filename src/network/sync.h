@@ -20,9 +20,12 @@ namespace network {
 talvo::Result<wallet::SyncSummary> sync_direct(wallet::LoadedWallet& wallet);
 talvo::Result<wallet::SyncSummary> sync_via_tor(wallet::LoadedWallet& wallet,
                                                 const std::string& socks_address);
-talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet);
-talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
-                                                const std::string& socks_address);
+// With a cancel flag: once it is raised the running attempt ends within a
+// fraction of a second, no further endpoint is tried, and the sync fails with
+// CANCELLED.
+talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet, const CancelFlag& cancel = nullptr);
+talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet, const std::string& socks_address,
+                                                const CancelFlag& cancel = nullptr);
 
 talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
                                           const std::string& endpoint, bool via_tor,

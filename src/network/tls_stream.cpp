@@ -30,6 +30,7 @@ talvo::Result<TlsStream> TlsStream::connect(const std::string& host, std::uint16
 }
 
 talvo::Result<void> TlsStream::before(Clock::time_point& deadline) const {
+  if (is_cancelled(transport_->settings().cancel)) return talvo::fail(std::string(CANCELLED));
   const auto& attempt_deadline = transport_->settings().deadline;
   if (!attempt_deadline) return {};
   if (Clock::now() >= *attempt_deadline) return talvo::fail(std::string(DEADLINE_PASSED));
@@ -42,10 +43,12 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
   if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
       socket == CURL_SOCKET_BAD)
     return talvo::fail("connection closed");
+  const CancelFlag& cancel = transport_->settings().cancel;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return talvo::fail("timed out");
+    if (cancel) left = std::min<long long>(left, CANCEL_CHECK_INTERVAL.count());
     pollfd fd{static_cast<int>(socket), static_cast<short>(readable ? POLLIN : POLLOUT), 0};
     const int ready = ::poll(&fd, 1, static_cast<int>(left));
     if (ready > 0) return {};

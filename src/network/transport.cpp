@@ -14,6 +14,12 @@
 namespace network {
 namespace {
 
+// libcurl asks this during every transfer and connect, at least about once a
+// second and far more often while data moves; non-zero aborts the transfer.
+int abort_when_cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // Certificate bundles are a few hundred KiB; anything far larger is not one.
 constexpr std::size_t MAX_CA_FILE_BYTES = 8 * 1024 * 1024;
 
@@ -133,6 +139,13 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, use_trust_store) == CURLE_OK &&
        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trust_store_.get()) == CURLE_OK;
+  // The flag lives in the settings, which outlive every handle made here.
+  if (ok && settings_.cancel) {
+    ok = curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abort_when_cancelled) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(settings_.cancel.get())) ==
+             CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  }
   if (!ok) return talvo::fail("cannot configure a network handle");
   return handle;
 }

@@ -51,6 +51,19 @@ std::string control_request(std::string_view cookie) {
   return request;
 }
 
+bool cancelled(const BootstrapWatch& watch) { return watch.cancelled && watch.cancelled(); }
+
+// Sleeps `pause`, in short steps, unless the watch cancels first.
+void pause_unless_cancelled(milliseconds pause, const BootstrapWatch& watch) {
+  constexpr milliseconds step{50};
+  const auto until = std::chrono::steady_clock::now() + pause;
+  while (!cancelled(watch)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    std::this_thread::sleep_for(std::min(left, step));
+  }
+}
+
 std::string progress_text(const std::optional<std::uint8_t>& progress) {
   return progress ? "Some(" + std::to_string(*progress) + ")" : std::string("None");
 }
@@ -97,9 +110,37 @@ std::optional<std::uint8_t> bootstrap_progress_from_reply(std::string_view reply
   return static_cast<std::uint8_t>(value);
 }
 
+std::optional<BootstrapStatus> bootstrap_status_from_reply(std::string_view reply) {
+  auto progress = bootstrap_progress_from_reply(reply);
+  if (!progress) return std::nullopt;
+  BootstrapStatus status{.progress = *progress};
+  // The tag is the next " TAG=" word after the progress, kept only when it is one
+  // word of the characters Tor uses in tags and not overly long.
+  constexpr std::string_view key = " TAG=";
+  const std::size_t key_at = reply.find(key, reply.find("PROGRESS="));
+  if (key_at == std::string_view::npos) return status;
+  std::size_t end = key_at + key.size();
+  while (end < reply.size() && ((reply[end] >= 'a' && reply[end] <= 'z') ||
+                                (reply[end] >= '0' && reply[end] <= '9') || reply[end] == '_')) {
+    ++end;
+  }
+  const bool word_ends = end == reply.size() || reply[end] == ' ' || reply[end] == '\r' || reply[end] == '\n';
+  const std::string_view tag = reply.substr(key_at + key.size(), end - key_at - key.size());
+  if (word_ends && tag.size() <= BOOTSTRAP_TAG_LIMIT) status.tag = tag;
+  return status;
+}
+
 std::optional<std::uint8_t> query_bootstrap_progress(const fs::path& data_directory,
                                                      const TorEndpoints& endpoints,
                                                      const BootstrapTiming& timing) {
+  auto status = query_bootstrap_status(data_directory, endpoints, timing);
+  if (!status) return std::nullopt;
+  return status->progress;
+}
+
+std::optional<BootstrapStatus> query_bootstrap_status(const fs::path& data_directory,
+                                                      const TorEndpoints& endpoints,
+                                                      const BootstrapTiming& timing) {
   auto cookie = read_cookie(data_directory);
   if (!cookie) return std::nullopt;
   auto connection = platform::tcp_connect(endpoints.control_addr, timing.control_connect);
@@ -120,7 +161,7 @@ std::optional<std::uint8_t> query_bootstrap_progress(const fs::path& data_direct
     reply.append(reinterpret_cast<const char*>(buffer.data()), *got);
   }
   if (!platform::is_valid_utf8(reply)) reply.clear();
-  return bootstrap_progress_from_reply(reply);
+  return bootstrap_status_from_reply(reply);
 }
 
 talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs::path& data_directory,
@@ -128,7 +169,13 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
   const auto started = std::chrono::steady_clock::now();
   const BootstrapTiming& timing = options.timing;
   std::optional<std::uint8_t> last_progress;
+  std::optional<BootstrapStatus> last_status;
   for (;;) {
+    if (cancelled(options.watch)) {
+      (void)process.terminate();
+      (void)process.wait();
+      return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
+    }
     if (std::chrono::steady_clock::now() - started >= timing.bootstrap_limit) {
       (void)process.terminate();
       (void)process.wait();
@@ -140,7 +187,12 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
     if (!ended) return std::unexpected(ended.error());  // the process is ended on release
     if (*ended) return talvo::fail("Tor exited before bootstrap: " + platform::exit_status_text(**ended));
 
-    if (auto progress = query_bootstrap_progress(data_directory, options.endpoints, timing)) {
+    if (auto status = query_bootstrap_status(data_directory, options.endpoints, timing)) {
+      if (last_status != status) {
+        last_status = status;
+        if (options.watch.on_status) options.watch.on_status(*status);
+      }
+      const std::optional<std::uint8_t> progress = status->progress;
       if (last_progress != progress) {
         print_line("TALVO Tor bootstrap detected: " + std::to_string(*progress) + "%");
         last_progress = progress;
@@ -155,7 +207,7 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
         return talvo::fail("Tor reached 100% but SOCKS port is not reachable");
       }
     }
-    std::this_thread::sleep_for(timing.cycle_pause);
+    pause_unless_cancelled(timing.cycle_pause, options.watch);
   }
 }
 
@@ -165,6 +217,7 @@ talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options) {
   }
   auto paths = locate_tor_runtime();
   if (!paths) return std::unexpected(paths.error());
+  if (cancelled(options.watch)) return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
   auto launched = launch_tor(*paths, options.endpoints);
   if (!launched) return std::unexpected(launched.error());
   return wait_for_bootstrap(std::move(launched->process), launched->data_directory, options);

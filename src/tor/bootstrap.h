@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +34,35 @@ struct BootstrapTiming {
 
 inline constexpr unsigned BOOTSTRAP_COMPLETE = 100;
 
+// One reading of the control listener: the progress number and Tor's name
+// for the phase it is in ("conn_done", "handshake_done", ...; empty when the
+// reply names none that is plain lower-case letters, digits and '_').
+struct BootstrapStatus {
+  std::uint8_t progress = 0;
+  std::string tag;
+
+  bool operator==(const BootstrapStatus&) const = default;
+};
+
+// Longest phase tag kept; Tor's own are under 30 characters.
+inline constexpr std::size_t BOOTSTRAP_TAG_LIMIT = 40;
+
+// What the caller of a start may watch and steer: `on_status` is called on
+// the starting thread with every reading that differs from the one before;
+// `cancelled`, asked before each step and every few dozen milliseconds of a
+// pause, ends the start (Tor terminated) with BOOTSTRAP_CANCELLED once it
+// answers true.
+struct BootstrapWatch {
+  std::function<void(const BootstrapStatus&)> on_status;
+  std::function<bool()> cancelled;
+};
+
+inline constexpr std::string_view BOOTSTRAP_CANCELLED = "cancelled";
+
 struct TorStartOptions {
   TorEndpoints endpoints;
   BootstrapTiming timing;
+  BootstrapWatch watch;
 };
 
 // A running Tor client. Destroying it terminates Tor and waits for its end.
@@ -63,11 +90,19 @@ class TorRuntime {
 // "250-status/bootstrap-phase" and "PROGRESS=" is followed by 0 to 255.
 std::optional<std::uint8_t> bootstrap_progress_from_reply(std::string_view reply);
 
+// The progress as above, with the phase tag that follows it as " TAG=".
+std::optional<BootstrapStatus> bootstrap_status_from_reply(std::string_view reply);
+
 // One exchange with the control listener: cookie authentication, the
 // bootstrap-phase question, QUIT. Never fails; any problem gives nothing.
 std::optional<std::uint8_t> query_bootstrap_progress(const std::filesystem::path& data_directory,
                                                      const TorEndpoints& endpoints = {},
                                                      const BootstrapTiming& timing = {});
+
+// The same exchange, giving the phase tag with the progress.
+std::optional<BootstrapStatus> query_bootstrap_status(const std::filesystem::path& data_directory,
+                                                      const TorEndpoints& endpoints = {},
+                                                      const BootstrapTiming& timing = {});
 
 // Polls until complete (the process moves into the result), Tor ends, or the
 // time limit passes (Tor is terminated).

@@ -34,15 +34,15 @@ struct ServiceCalls {
 inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std::string message,
                                        bool broadcast_ok = false) {
   return {
-      .start_tor = [calls, message]() -> talvo::Result<tor::TorRuntime> {
+      .start_tor = [calls, message](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
         ++calls->start_tor;
         return talvo::fail(message);
       },
-      .sync_direct = [calls, message](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_direct = [calls, message](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_direct;
         return talvo::fail(message);
       },
-      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_via_tor;
         return talvo::fail(message);
       },

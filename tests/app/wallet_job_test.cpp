@@ -137,7 +137,7 @@ TEST(WalletJob, TwoQuickPressesStartOneJob) {
   JobHarness h;
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto calls = h.calls;
-  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     ++calls->sync_direct;
     for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("held");
@@ -206,7 +206,7 @@ TEST(WalletJob, OpenedVaultTakesItsOwnNetwork) {
 
 TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
   JobHarness h(/*use_tor=*/true);
-  h.ui.app().services.start_tor = [calls = h.calls]() -> talvo::Result<tor::TorRuntime> {
+  h.ui.app().services.start_tor = [calls = h.calls](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
     ++calls->start_tor;
     return talvo::fail("Tor bootstrap timed out");
   };
@@ -227,7 +227,7 @@ TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
 
 TEST(WalletJob, AFaultInsideTheJobStillEndsIt) {
   JobHarness h;
-  h.ui.app().services.sync_direct = [](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     throw std::runtime_error("out of something");
   };
   set_passwords(h.ui.app(), "password1", "password1");
@@ -254,11 +254,11 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
     SCOPED_TRACE(c.progress);
     JobHarness h(c.use_tor);
     auto gate = std::make_shared<Gate>();
-    h.ui.app().services.start_tor = [gate]() -> talvo::Result<tor::TorRuntime> {
+    h.ui.app().services.start_tor = [gate](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
       gate->wait();
       return talvo::fail("held in the Tor start");
     };
-    h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };
@@ -305,7 +305,7 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
 TEST(WalletJob, APhraseConfirmedDuringTheSyncIsNotShownAgain) {
   JobHarness h;
   auto gate = std::make_shared<Gate>();
-  h.ui.app().services.sync_direct = [gate](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     gate->wait();
     return talvo::fail("held in the sync");
   };
@@ -346,11 +346,11 @@ TEST(WalletJob, AFaultAfterTheVaultIsWrittenStillDeliversThePhrase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JobHarness h(c.use_tor);
-    h.ui.app().services.start_tor = [fault = c.fault]() -> talvo::Result<tor::TorRuntime> {
+    h.ui.app().services.start_tor = [fault = c.fault](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
       fault();
       return talvo::fail("not reached");
     };
-    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       fault();
       return talvo::fail("not reached");
     };
@@ -388,7 +388,7 @@ TEST(WalletJob, ClosingTheWindowDuringTheFirstSyncIsSafe) {
   const std::weak_ptr<int> job_running = in_job;
   {
     JobHarness h;
-    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };

@@ -57,6 +57,33 @@ TEST(BootstrapReply, ProgressIsTakenOnlyFromAProperReply) {
   }
 }
 
+TEST(BootstrapReply, PhaseTagFollowsTheProgress) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<BootstrapStatus> status;
+  };
+  const std::string long_tag(BOOTSTRAP_TAG_LIMIT + 1, 'a');
+  const Case cases[] = {
+      {"tor's answer",
+       "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected\"\r\n250 OK\r\n",
+       BootstrapStatus{10, "conn_done"}},
+      {"tag at the end of the line", "250 OK\r\nPROGRESS=75 TAG=loading_descriptors\r\n",
+       BootstrapStatus{75, "loading_descriptors"}},
+      {"tag cut off by the read limit", "250 OK\r\nPROGRESS=14 TAG=handshake", BootstrapStatus{14, "handshake"}},
+      {"no tag", "250 OK\r\nPROGRESS=42", BootstrapStatus{42, ""}},
+      {"tag before the progress is not its tag", "250 OK\r\n TAG=early PROGRESS=42", BootstrapStatus{42, ""}},
+      {"foreign characters drop the tag", "250 OK\r\nPROGRESS=5 TAG=conn<b>x\r\n", BootstrapStatus{5, ""}},
+      {"upper case drops the tag", "250 OK\r\nPROGRESS=5 TAG=CONN\r\n", BootstrapStatus{5, ""}},
+      {"overlong tag is dropped", "250 OK\r\nPROGRESS=5 TAG=" + long_tag + "\r\n", BootstrapStatus{5, ""}},
+      {"tag without progress gives nothing", "250 OK\r\nTAG=done\r\n", std::nullopt},
+      {"no marker gives nothing", "PROGRESS=50 TAG=done", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bootstrap_status_from_reply(c.reply), c.status) << c.name;
+  }
+}
+
 // A control listener of our own that records the request and answers with
 // fixed bytes, optionally keeping the connection open afterwards.
 class ScriptedControl {
@@ -229,6 +256,42 @@ TEST_F(FakeTorBootstrap, PrintsEachNewReadingOnce) {
             "TALVO Tor bootstrap detected: 100%\n"
             "TOR ROUTE READY via SNOWFLAKE: " +
                 options.endpoints.socks_addr + "\n");
+}
+
+TEST_F(FakeTorBootstrap, WatcherSeesEachChangedReadingWithItsTag) {
+  fake("0,5,5,60,100", "listen");
+  std::vector<BootstrapStatus> seen;
+  options.watch.on_status = [&seen](const BootstrapStatus& status) { seen.push_back(status); };
+  auto [runtime, lines] = run();
+  ASSERT_TRUE(runtime.has_value()) << runtime.error().message;
+  const std::vector<BootstrapStatus> expected{
+      {0, "conn_done"}, {5, "conn_done"}, {60, "conn_done"}, {100, "done"}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(FakeTorBootstrap, CancelEndsTheWaitAndTorWithinASecond) {
+  fake("50", "listen");
+  options.timing.cycle_pause = 500ms;
+  options.timing.bootstrap_limit = 60s;
+  std::atomic<bool> cancel{false};
+  std::atomic<std::chrono::steady_clock::time_point> raised{};
+  options.watch.cancelled = [&cancel] { return cancel.load(); };
+  // Raised once Tor has answered, in the middle of the polling.
+  options.watch.on_status = [&cancel, &raised](const BootstrapStatus&) {
+    std::thread([&cancel, &raised] {
+      std::this_thread::sleep_for(200ms);
+      raised = std::chrono::steady_clock::now();
+      cancel = true;
+    }).detach();
+  };
+  std::int64_t pid = 0;
+  auto [runtime, lines] = run(&pid);
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_FALSE(runtime.has_value());
+  EXPECT_EQ(runtime.error().message, "cancelled");
+  ASSERT_TRUE(cancel.load());
+  EXPECT_LE(ended - raised.load(), 1s);
+  EXPECT_FALSE(process_exists(pid)) << "Tor is stopped";
 }
 
 TEST_F(FakeTorBootstrap, EarlyExitReportsItsStatus) {
