@@ -35,6 +35,10 @@ struct ScanOptions {
   // Upper bound on the transactions one scan will fetch, so a server cannot
   // make the wallet hold an unbounded history.
   std::size_t max_transactions = 20000;
+  // Bytes of server answers one round of requests and one whole scan may
+  // bring; past them the attempt fails, so a server cannot fill the memory.
+  std::size_t max_flight_bytes = 8 * 1024 * 1024;
+  std::size_t max_scan_bytes = 24 * 1024 * 1024;
 };
 
 }  // namespace network
