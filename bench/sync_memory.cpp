@@ -4,8 +4,9 @@
 // answers the client's limits let through: histories and transactions at the
 // line limit, and many mid-size transactions, each up to the byte budget of
 // one round and, with that budget lifted, of the whole scan. Prints MiB per
-// case and the ratio to the honest sync's growth. Linux only (/proc). Run by
+// case, with the peak per MiB the server sent as a ratio. Linux only (/proc). Run by
 // scripts/bench-memory.sh.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -58,6 +59,7 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
   network::AttemptOptions options;
   options.ca_file = sim.ca_file();
   options.scan.max_flight_bytes = flight_bytes;
+  options.timeout = std::chrono::minutes(5);  // chainsim makes thousands of transactions per answer
   network::TransportStats stats;
   options.stats = &stats;
   reset_peak();
@@ -66,7 +68,7 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
     auto wallet = bench_wallet();
     auto summary = network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options);
     result = summary ? "synced, " + std::to_string(summary->tx_count) + " transactions"
-                     : "failed: " + summary.error().message;
+                     : "failed: " + summary.error().message.substr(0, summary.error().message.find('\n'));
   }
   return {status_kib("VmHWM") - idle_kib, result, stats.bytes_received};
 }
@@ -94,7 +96,7 @@ int main() {
     int tx_bytes;      // size of each
     std::size_t flight_bytes;
   } cases[] = {
-      {"histories at the line limit", 11'000, 200, round_budget},
+      {"histories at the line limit", 9'500, 200, round_budget},
       {"transactions at the line limit", 1, 500'000, round_budget},
       {"many 8 kB transactions", 25, 8'000, round_budget},
       {"transactions at the line limit, whole-scan budget only", 1, 500'000, SIZE_MAX},
@@ -103,10 +105,11 @@ int main() {
   };
   std::printf("idle process: %.1f MiB resident; limits: line %zu, round %zu, scan %zu bytes\n\n", mib(idle),
               network::MAX_ELECTRUM_LINE_BYTES, round_budget, scan_budget);
-  std::printf("| case | peak above idle | × honest | received | result |\n|---|---|---|---|---|\n");
-  std::printf("| honest wallet, 60 transactions | %.1f MiB | 1.0 | %.1f MiB | %s |\n",
-              mib(honest.peak_growth_kib), mib(static_cast<long>(honest.bytes_received / 1024)),
-              honest.result.c_str());
+  std::printf("| case | peak above idle | peak / received | received | result |\n|---|---|---|---|---|\n");
+  const auto received_mib = [](const Outcome& o) { return static_cast<double>(o.bytes_received) / (1024.0 * 1024.0); };
+  std::printf("| honest wallet, 60 transactions | %.1f MiB | %.2f | %.2f MiB | %s |\n",
+              mib(honest.peak_growth_kib), mib(honest.peak_growth_kib) / received_mib(honest),
+              received_mib(honest), honest.result.c_str());
   double worst = 0;
   for (const auto& c : cases) {
     sim.post("/faults/clear");
@@ -116,9 +119,8 @@ int main() {
     const Outcome o = sync_once(sim, before, c.flight_bytes);
     const double growth = mib(o.peak_growth_kib + (before - idle));
     worst = std::max(worst, growth);
-    std::printf("| %s | %.1f MiB | %.1f | %.1f MiB | %s |\n", c.name, growth,
-                growth / std::max(0.1, mib(honest.peak_growth_kib)),
-                mib(static_cast<long>(o.bytes_received / 1024)), o.result.c_str());
+    std::printf("| %s | %.1f MiB | %.2f | %.1f MiB | %s |\n", c.name, growth, growth / received_mib(o),
+                received_mib(o), o.result.c_str());
     std::fflush(stdout);
   }
   std::printf("\nworst peak above idle: %.1f MiB (goal: at most 64 MiB)\n", worst);

@@ -9,5 +9,5 @@ build="$root/build/bench-sync"
 (cd "$root/tests/fixtures/chainsim" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
 (cd "$root/tests/oracle" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target talvo_sync_memory >/dev/null
+cmake --build "$build" -j2 --target talvo_sync_memory >/dev/null
 "$build/bench/talvo_sync_memory"

@@ -53,7 +53,7 @@ std::string status_detail(std::string_view detail) {
       return true;
     }
     std::string piece;
-    if (space_pending) piece += ' ';
+    if (space_pending && !out.ends_with(' ') && c != U' ') piece += ' ';  // one space between words
     append_utf8(piece, c);
     if (out.size() + piece.size() > STATUS_DETAIL_MAX_BYTES - ELLIPSIS.size()) {
       cut = true;
