@@ -2,14 +2,18 @@
 #include "app/texts.h"
 
 #include <array>
+#include <iostream>
+
+#include "app/status_detail.h"
 
 namespace app {
 
 std::string tr_with_detail(Language language, const Text& prefix, const char* separator,
                            const std::string& detail) {
+  write_full_detail(std::cerr, detail);
   std::string out = tr(language, prefix);
   out += separator;
-  out += detail;
+  out += status_detail(detail);
   return out;
 }
 

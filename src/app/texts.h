@@ -23,7 +23,8 @@ constexpr const char* tr(Language language, const Text& text) {
   return language == Language::Russian ? text.ru : text.en;
 }
 
-// The localised prefix, then `separator`, then a detail text passed through.
+// The localised prefix, then `separator`, then the detail as status_detail
+// shows it (the whole detail goes to the standard error stream when cut).
 std::string tr_with_detail(Language language, const Text& prefix, const char* separator,
                            const std::string& detail);
 

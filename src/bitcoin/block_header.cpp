@@ -33,24 +33,34 @@ Bytes serialize_block_header(const BlockHeader& h) {
 
 Hash256 block_hash(const BlockHeader& header) { return sha256d(serialize_block_header(header)); }
 
-bool meets_own_target(const BlockHeader& header) {
-  const std::uint32_t exponent = header.bits >> 24;
-  const std::uint32_t mantissa = header.bits & 0x007fffff;
-  if (mantissa == 0 || (header.bits & 0x00800000) != 0) return false;  // zero or negative
-  if (exponent > 32 || (exponent == 32 && mantissa > 0xff) || (exponent == 31 && mantissa > 0xffff))
-    return false;  // overflows 256 bits
-  // Target as 32 little-endian bytes: mantissa × 256^(exponent − 3).
-  std::array<std::uint8_t, 32> target{};
+std::optional<Uint256> target_from_bits(std::uint32_t bits) {
+  const std::uint32_t exponent = bits >> 24;
+  const std::uint32_t mantissa = bits & 0x007fffff;
+  if (mantissa == 0 || (bits & 0x00800000) != 0) return std::nullopt;  // zero or negative
+  // Byte i of the mantissa lands at position exponent − 3 + i, which must be
+  // below 32 wherever the byte is not zero.
+  if (exponent > 34 || (exponent == 34 && mantissa > 0xff) || (exponent == 33 && mantissa > 0xffff))
+    return std::nullopt;  // overflows 256 bits
+  // mantissa × 256^(exponent − 3), as 32 little-endian bytes.
+  Uint256 target{};
   for (int i = 0; i < 3; ++i) {
     const int pos = static_cast<int>(exponent) - 3 + i;
     const std::uint8_t byte = static_cast<std::uint8_t>(mantissa >> (8 * i));
     if (pos >= 0 && pos < 32) target[pos] = byte;
   }
-  const Hash256 hash = block_hash(header);
+  return target;
+}
+
+bool at_most(const Uint256& a, const Uint256& b) {
   for (int i = 31; i >= 0; --i) {
-    if (hash[i] != target[i]) return hash[i] < target[i];
+    if (a[i] != b[i]) return a[i] < b[i];
   }
   return true;
+}
+
+bool meets_own_target(const BlockHeader& header) {
+  const auto target = target_from_bits(header.bits);
+  return target && at_most(block_hash(header), *target);
 }
 
 }  // namespace bitcoin

@@ -24,17 +24,16 @@ void for_each_owned_unspent(const CanonicalView& view, const KeychainIndex& inde
   }
 }
 
+std::uint64_t& part_for(Balance& b, Keychain keychain, const ChainPosition& position, bool mature) {
+  if (!mature) return b.immature;
+  if (position.is_confirmed()) return b.confirmed;
+  if (keychain == Keychain::Internal) return b.trusted_pending;
+  return b.untrusted_pending;
+}
+
 void add_to(Balance& b, std::uint64_t value, Keychain keychain, const ChainPosition& position,
             bool mature) {
-  if (!mature) {
-    b.immature += value;
-  } else if (position.is_confirmed()) {
-    b.confirmed += value;
-  } else if (keychain == Keychain::Internal) {
-    b.trusted_pending += value;
-  } else {
-    b.untrusted_pending += value;
-  }
+  part_for(b, keychain, position, mature) += value;
 }
 
 }  // namespace
@@ -73,6 +72,27 @@ Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
     add_to(b, ctx.tx->outputs[vout].value, owner.keychain, ctx.position,
            spendable_by_maturity(coinbase, ctx.position, tip_height));
   });
+  return b;
+}
+
+talvo::Result<Balance> checked_balance(const CanonicalView& view, const KeychainIndex& index,
+                                       std::uint32_t tip_height) {
+  Balance b;
+  std::uint64_t total = 0;
+  bool within = true;
+  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
+                                          const IndexedScript& owner, bool coinbase) {
+    const std::uint64_t value = ctx.tx->outputs[vout].value;
+    // Each term is checked first, so neither sum can wrap before it is caught.
+    if (!within || value > MAX_MONEY || total > MAX_MONEY - value) {
+      within = false;
+      return;
+    }
+    total += value;
+    add_to(b, value, owner.keychain, ctx.position,
+           spendable_by_maturity(coinbase, ctx.position, tip_height));
+  });
+  if (!within) return talvo::fail("the wallet's coins would add up to more than 21 000 000 BTC");
   return b;
 }
 

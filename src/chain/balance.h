@@ -8,8 +8,12 @@
 
 #include "chain/canonical_view.h"
 #include "chain/keychain_index.h"
+#include "platform/result.h"
 
 namespace chain {
+
+// The most that can exist: 21 million bitcoin, in satoshis.
+inline constexpr std::uint64_t MAX_MONEY = 2'100'000'000'000'000;
 
 // A coinbase output can be spent once its block has this many confirmations.
 inline constexpr std::uint32_t COINBASE_MATURITY = 100;
@@ -43,5 +47,9 @@ Balance compute_balance(const std::vector<OwnedOutput>& unspent, std::uint32_t t
 // The same straight from the view, without copying the outputs.
 Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
                         std::uint32_t tip_height);
+// The same, or an error when any of its sums would pass MAX_MONEY: no real
+// wallet holds more than there is, and the sums then cannot wrap.
+talvo::Result<Balance> checked_balance(const CanonicalView& view, const KeychainIndex& index,
+                                       std::uint32_t tip_height);
 
 }  // namespace chain

@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+#include "bitcoin/network.h"
 #include "bitcoin/transaction.h"
 #include "chain/checkpoint.h"
 #include "chain/types.h"
@@ -48,6 +49,8 @@ struct FullScanRequest {
   CheckPoint chain_tip;
   ScriptSource external_scripts;
   ScriptSource internal_scripts;
+  // Whose proof-of-work rules the server's block headers must meet.
+  bitcoin::NetworkKind network = bitcoin::NetworkKind::Bitcoin;
 
   const ScriptSource& scripts(Keychain k) const {
     return k == Keychain::External ? external_scripts : internal_scripts;

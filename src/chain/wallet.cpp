@@ -10,9 +10,6 @@ namespace {
 
 std::string keychain_name(Keychain k) { return k == Keychain::External ? "receive" : "change"; }
 
-// The most that can exist: 21 million bitcoin.
-constexpr std::uint64_t MAX_MONEY = 2'100'000'000'000'000;
-
 bool amounts_possible(const bitcoin::Transaction& tx) {
   std::uint64_t total = 0;
   for (const bitcoin::TxOut& out : tx.outputs) {
@@ -39,7 +36,7 @@ Wallet::Wallet(bitcoin::NetworkKind network, ScriptSource external, ScriptSource
       index_(std::move(external), std::move(internal), options) {}
 
 FullScanRequest Wallet::full_scan_request() const {
-  return {chain_.tip(), index_.source(Keychain::External), index_.source(Keychain::Internal)};
+  return {chain_.tip(), index_.source(Keychain::External), index_.source(Keychain::Internal), network_};
 }
 
 talvo::Result<void> Wallet::apply_update(const Update& update) {
@@ -71,6 +68,17 @@ talvo::Result<void> Wallet::apply_update(const Update& update) {
     if (!paid) return talvo::fail(claim + ", but no transaction pays to it");
   }
 
+  // Each transaction is within the supply, but thousands of them together
+  // could pass it and wrap the balance: the result is checked before it is kept.
+  Wallet next = *this;
+  next.commit(update, std::move(new_chain));
+  if (auto held = checked_balance(next.canonical(), next.index_, next.tip_height()); !held)
+    return std::unexpected(held.error());
+  *this = std::move(next);
+  return {};
+}
+
+void Wallet::commit(const Update& update, std::optional<LocalChain> new_chain) {
   if (new_chain) chain_ = std::move(*new_chain);
   for (const auto& [keychain, index] : update.last_used_index) index_.reveal_to(keychain, index);
   for (const auto& tx : update.transactions) {
@@ -80,7 +88,6 @@ talvo::Result<void> Wallet::apply_update(const Update& update) {
   for (const auto& [outpoint, txout] : update.previous_outputs) graph_.insert_txout(outpoint, txout);
   for (const auto& [txid, anchor] : update.anchors) graph_.insert_anchor(txid, anchor);
   for (const auto& [txid, seen] : update.seen_times) graph_.insert_seen_at(txid, seen);
-  return {};
 }
 
 bitcoin::Hash256 Wallet::insert_unconfirmed(bitcoin::Transaction tx, std::uint64_t last_seen) {

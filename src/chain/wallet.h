@@ -62,6 +62,8 @@ class Wallet {
 
  private:
   void index_outputs(const bitcoin::Transaction& tx);
+  // Applies an update already checked.
+  void commit(const Update& update, std::optional<LocalChain> new_chain);
 
   bitcoin::NetworkKind network_;
   LocalChain chain_;

@@ -92,12 +92,25 @@ talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std
                                        const AttemptOptions& options) {
   auto client = connect_electrum(endpoint, socks_address, options);
   if (!client) return std::unexpected(client.error());
-  // The version handshake must be the first message of a connection.
-  auto answers = client->call_all(
+  // The version handshake must be the first message of a connection, but the
+  // payment is judged by the broadcast's own answer alone: a server that
+  // refuses the handshake and still accepts the transaction has sent it on.
+  auto answers = client->call_each(
       {{"server.version", {ELECTRUM_CLIENT_NAME, ELECTRUM_PROTOCOL_VERSION}},
        {"blockchain.transaction.broadcast", {bitcoin::to_hex(bitcoin::serialize_transaction(tx))}}});
   report(options, client->stats());
   if (!answers) return std::unexpected(answers.error());
+  const ElectrumAnswer& sent = (*answers)[1];
+  if (sent.error) return talvo::fail(electrum_server_error(*sent.error));
+  // An accepting server answers with the transaction's id; any other id means
+  // it took something else for this transaction.
+  const bitcoin::Hash256 txid = bitcoin::compute_txid(tx);
+  const bool same = sent.result.is_string() &&
+                   bitcoin::txid_from_hex(sent.result.get<std::string>()) == txid;
+  if (!same)
+    return talvo::fail("server answered the broadcast with " +
+                       sent.result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                       " instead of the transaction id " + bitcoin::txid_to_hex(txid));
   return {};
 }
 

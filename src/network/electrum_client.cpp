@@ -2,7 +2,6 @@
 #include "network/electrum_client.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_map>
 
 #include "network/server_json.h"
@@ -10,11 +9,14 @@
 namespace network {
 namespace {
 
-talvo::Result<std::vector<nlohmann::json>> call_failed() {
-  return talvo::fail(std::string(ELECTRUM_CALL_FAILED));
-}
+std::unexpected<talvo::Error> call_failed() { return talvo::fail(std::string(ELECTRUM_CALL_FAILED)); }
 
 }  // namespace
+
+std::string electrum_server_error(const nlohmann::json& error) {
+  return std::string(ELECTRUM_SERVER_ERROR) +
+         error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 talvo::Result<ElectrumClient> ElectrumClient::connect(const ElectrumAddress& address,
                                                       ClientSettings settings) {
@@ -43,23 +45,35 @@ talvo::Result<std::string> ElectrumClient::read_line(TlsStream::Clock::time_poin
   }
 }
 
-talvo::Result<std::vector<nlohmann::json>> ElectrumClient::call_all(
-    const std::vector<ElectrumRequest>& requests) {
-  if (requests.size() <= max_in_flight_) return exchange(requests);
-  std::vector<nlohmann::json> results;
-  for (std::size_t start = 0; start < requests.size(); start += max_in_flight_) {
-    const auto end = std::min(requests.size(), start + max_in_flight_);
-    auto part = exchange({requests.begin() + start, requests.begin() + end});
-    if (!part) return part;
-    std::move(part->begin(), part->end(), std::back_inserter(results));
-  }
-  return results;
+talvo::Result<void> ElectrumClient::count_line(std::size_t bytes) {
+  call_bytes_ += bytes;
+  total_bytes_ += bytes;
+  if (call_bytes_ > budget_.per_call)
+    return talvo::fail("the server's answers to one round of requests passed " +
+                       std::to_string(budget_.per_call) + " bytes");
+  if (total_bytes_ > budget_.total)
+    return talvo::fail("the server's answers passed " + std::to_string(budget_.total) +
+                       " bytes for one connection");
+  return {};
 }
 
-talvo::Result<std::vector<nlohmann::json>> ElectrumClient::exchange(
-    const std::vector<ElectrumRequest>& requests) {
-  std::vector<nlohmann::json> results(requests.size());
-  if (requests.empty()) return results;
+talvo::Result<void> ElectrumClient::call_streaming(const std::vector<ElectrumRequest>& requests,
+                                                   const AnswerSink& sink) {
+  call_bytes_ = 0;
+  for (std::size_t start = 0; start < requests.size(); start += max_in_flight_) {
+    const auto end = std::min(requests.size(), start + std::min(max_in_flight_, requests.size()));
+    auto part = exchange(start == 0 && end == requests.size()
+                             ? requests
+                             : std::vector<ElectrumRequest>(requests.begin() + start, requests.begin() + end),
+                         start, sink);
+    if (!part) return part;
+  }
+  return {};
+}
+
+talvo::Result<void> ElectrumClient::exchange(const std::vector<ElectrumRequest>& requests,
+                                             std::size_t first_index, const AnswerSink& sink) {
+  if (requests.empty()) return {};
   std::unordered_map<std::uint64_t, std::size_t> waiting;  // id -> request index
   std::string wire;
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -76,11 +90,14 @@ talvo::Result<std::vector<nlohmann::json>> ElectrumClient::exchange(
   stats_.bytes_sent += wire.size();
   ++stats_.round_trips;
 
-  std::optional<nlohmann::json> server_error;
   while (!waiting.empty()) {
     auto line = read_line(deadline);
     if (!line) return call_failed();
-    const auto message = parse_server_json(*line);
+    if (auto counted = count_line(line->size() + 1); !counted) return counted;
+    auto message = parse_server_json(*line);
+    const std::size_t line_bytes = line->size();
+    line->clear();
+    line->shrink_to_fit();
     if (!message.is_object()) return call_failed();
     const auto id_field = message.find("id");
     if (id_field == message.end() || id_field->is_null()) continue;  // a notification
@@ -89,17 +106,45 @@ talvo::Result<std::vector<nlohmann::json>> ElectrumClient::exchange(
     if (slot == waiting.end()) return call_failed();  // an id never asked for, or answered twice
     const std::size_t index = slot->second;
     waiting.erase(slot);
+    if (line_bytes > requests[index].max_answer_bytes) return call_failed();
     deadline = TlsStream::Clock::now() + stream_.timeout();
+    ElectrumAnswer answer;
     if (const auto error = message.find("error"); error != message.end() && !error->is_null()) {
-      // Read on, so the connection stays in step, but report the first error.
-      if (!server_error) server_error = *error;
-      continue;
+      answer.error = std::move(*error);
+    } else {
+      const auto result = message.find("result");
+      if (result == message.end()) return call_failed();
+      answer.result = std::move(*result);
     }
-    const auto result = message.find("result");
-    if (result == message.end()) return call_failed();
-    results[index] = *result;
+    message = nullptr;
+    if (auto taken = sink(first_index + index, std::move(answer)); !taken) return taken;
   }
-  if (server_error) return talvo::fail(std::string(ELECTRUM_SERVER_ERROR) + server_error->dump());
+  return {};
+}
+
+talvo::Result<std::vector<ElectrumAnswer>> ElectrumClient::call_each(
+    const std::vector<ElectrumRequest>& requests) {
+  std::vector<ElectrumAnswer> answers(requests.size());
+  auto done = call_streaming(requests, [&](std::size_t index, ElectrumAnswer answer) {
+    answers[index] = std::move(answer);
+    return talvo::Result<void>{};
+  });
+  if (!done) return std::unexpected(done.error());
+  return answers;
+}
+
+talvo::Result<std::vector<nlohmann::json>> ElectrumClient::call_all(
+    const std::vector<ElectrumRequest>& requests) {
+  auto answers = call_each(requests);
+  if (!answers) return std::unexpected(answers.error());
+  std::vector<nlohmann::json> results;
+  results.reserve(answers->size());
+  // The connection stayed in step (every answer was read); the first error
+  // in request order is the one reported.
+  for (auto& answer : *answers) {
+    if (answer.error) return talvo::fail(electrum_server_error(*answer.error));
+    results.push_back(std::move(answer.result));
+  }
   return results;
 }
 

@@ -3,12 +3,20 @@
 // its own line (JSON-array batches are not understood by every server), and
 // answers are matched by id in whatever order they come; messages without an
 // id (subscription notifications) are skipped. No retries, no reconnection.
+//
+// Memory stays bounded whatever the server sends: a line is refused past the
+// size its request allows, a call (one flight of requests) and the client's
+// whole life (one scan) each have a byte budget over the lines received, and
+// answers can be handed to the caller one by one as they arrive, so a flight
+// never holds all of its parsed answers at once.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,24 +35,57 @@ inline constexpr std::string_view ELECTRUM_SERVER_ERROR = "Electrum server error
 struct ElectrumRequest {
   std::string method;
   nlohmann::json params = nlohmann::json::array();
+  // The longest answer line accepted for this request (at most
+  // MAX_ELECTRUM_LINE_BYTES); a longer one fails the call.
+  std::size_t max_answer_bytes = MAX_ELECTRUM_LINE_BYTES;
 };
+
+// One answer: its result, or the server's error value when it refused.
+struct ElectrumAnswer {
+  nlohmann::json result;
+  std::optional<nlohmann::json> error;
+};
+
+// Bytes of answer lines the client accepts in one call and over its life.
+struct ElectrumByteBudget {
+  std::size_t per_call = std::numeric_limits<std::size_t>::max();
+  std::size_t total = std::numeric_limits<std::size_t>::max();
+};
+
+// ELECTRUM_SERVER_ERROR + the error value as JSON text.
+std::string electrum_server_error(const nlohmann::json& error);
 
 class ElectrumClient {
  public:
+  // Receives each answer as it arrives, with the index of its request. An
+  // error returned ends the call with that error.
+  using AnswerSink = std::function<talvo::Result<void>(std::size_t index, ElectrumAnswer answer)>;
+
   // Opens the connection (see TlsStream::connect); no request is sent yet.
   static talvo::Result<ElectrumClient> connect(const ElectrumAddress& address,
                                                ClientSettings settings);
 
-  // Writes every request, then reads until each has its answer; results in
-  // the order of `requests`. An error answer to any of them fails the call
-  // with ELECTRUM_SERVER_ERROR + the error value; anything else that goes
-  // wrong fails it with ELECTRUM_CALL_FAILED. The time limit runs from the
+  // Writes every request, then reads until each has its answer, handing each
+  // to `sink` at once. Fails with ELECTRUM_CALL_FAILED when the connection
+  // breaks, the time limit passes or an answer cannot be decoded or is longer
+  // than its request allows; and with a message naming the budget when the
+  // call or the client passes its byte budget. The time limit runs from the
   // write and from each answer received.
+  talvo::Result<void> call_streaming(const std::vector<ElectrumRequest>& requests,
+                                     const AnswerSink& sink);
+
+  // Every answer in the order of `requests`, server errors included.
+  talvo::Result<std::vector<ElectrumAnswer>> call_each(const std::vector<ElectrumRequest>& requests);
+
+  // Results in the order of `requests`; an error answer to any of them fails
+  // the call with electrum_server_error of the first one.
   talvo::Result<std::vector<nlohmann::json>> call_all(const std::vector<ElectrumRequest>& requests);
 
   talvo::Result<nlohmann::json> call(std::string method, nlohmann::json params = nlohmann::json::array());
 
   const TransportStats& stats() const { return stats_; }
+
+  void set_byte_budget(ElectrumByteBudget budget) { budget_ = budget; }
 
   // At most this many requests outstanding at once (default: all of a call).
   // 1 makes every request wait for the answer before it: the baseline the
@@ -52,7 +93,9 @@ class ElectrumClient {
   void set_max_in_flight(std::size_t limit) { max_in_flight_ = limit == 0 ? 1 : limit; }
 
  private:
-  talvo::Result<std::vector<nlohmann::json>> exchange(const std::vector<ElectrumRequest>& requests);
+  talvo::Result<void> exchange(const std::vector<ElectrumRequest>& requests, std::size_t first_index,
+                               const AnswerSink& sink);
+  talvo::Result<void> count_line(std::size_t bytes);
 
   explicit ElectrumClient(TlsStream stream) : stream_(std::move(stream)) {}
   talvo::Result<std::string> read_line(TlsStream::Clock::time_point deadline);
@@ -61,6 +104,9 @@ class ElectrumClient {
   std::string pending_;  // bytes received after the last complete line
   std::uint64_t next_id_ = 0;
   std::size_t max_in_flight_ = SIZE_MAX;
+  ElectrumByteBudget budget_;
+  std::size_t call_bytes_ = 0;   // answer bytes of the current call
+  std::size_t total_bytes_ = 0;  // answer bytes since the connection opened
   TransportStats stats_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "bitcoin/block_header.h"
 #include "bitcoin/hash.h"
+#include "bitcoin/proof_of_work.h"
 #include "network/scan_common.h"
 
 namespace network {
@@ -72,6 +73,26 @@ struct Asked {
   bitcoin::Bytes script{};              // History
 };
 
+// The longest answer line an honest server needs for each kind of request:
+// a header with its height, a merkle branch of at most 64 hashes, and for
+// histories and transactions the client's line limit (a standard transaction
+// of 400 000 weight units is at most 800 000 hex digits).
+std::size_t answer_limit(Asked::Kind kind) {
+  switch (kind) {
+    case Asked::Kind::Version:
+    case Asked::Kind::Tip:
+    case Asked::Kind::LocalBlock:
+    case Asked::Kind::Header:
+      return 4 * 1024;
+    case Asked::Kind::Merkle:
+      return 8 * 1024;
+    case Asked::Kind::History:
+    case Asked::Kind::Transaction:
+      return MAX_ELECTRUM_LINE_BYTES;
+  }
+  return MAX_ELECTRUM_LINE_BYTES;
+}
+
 class Scan {
  public:
   Scan(ElectrumClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
@@ -85,11 +106,15 @@ class Scan {
   void judge_claims();
   void plan_transactions();
   void ask(ElectrumRequest request, Asked asked) {
+    request.max_answer_bytes = answer_limit(asked.kind);
     requests_.push_back(std::move(request));
     asked_.push_back(std::move(asked));
   }
   talvo::Result<void> take(const Asked& asked, const json& answer);
   talvo::Result<void> take_transaction(const Hash256& txid, const json& answer);
+  talvo::Result<void> check_work(std::uint32_t height, const bitcoin::BlockHeader& header) const {
+    return bitcoin::check_header_work(request_.network, height, header);
+  }
   talvo::Result<chain::Update> finish();
 
   ElectrumClient& client_;
@@ -214,6 +239,12 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
           height->get<std::uint64_t>() > chain::MAX_KEYCHAIN_INDEX)
         return undecodable();
       tip_height_ = height->get<std::uint32_t>();
+      if (auto work = check_work(*tip_height_, *header); !work) return work;
+      if (request_.network == bitcoin::NetworkKind::Bitcoin &&
+          *tip_height_ < bitcoin::MAINNET_RECENT_CHECKPOINT.height)
+        return talvo::fail("server's chain ends at height " + std::to_string(*tip_height_) +
+                           ", below block " + std::to_string(bitcoin::MAINNET_RECENT_CHECKPOINT.height) +
+                           " of the network's chain");
       return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
     }
     case Asked::Kind::LocalBlock: {
@@ -224,6 +255,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       if (count == 0) return {};
       const auto header = parse_header_hex(answer.value("hex", json()));
       if (count != 1 || !header) return undecodable();
+      if (auto work = check_work(asked.height, *header); !work) return work;
       return blocks_.add(asked.height, bitcoin::block_hash(*header));
     }
     case Asked::Kind::History: {
@@ -270,6 +302,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
     case Asked::Kind::Header: {
       const auto header = parse_header_hex(answer);
       if (!header) return undecodable();
+      if (auto work = check_work(asked.height, *header); !work) return work;
       headers_[asked.height] = *header;
       return blocks_.add(asked.height, bitcoin::block_hash(*header));
     }
@@ -278,18 +311,22 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
 }
 
 talvo::Result<chain::Update> Scan::run() {
+  client_.set_byte_budget({options_.max_flight_bytes, options_.max_scan_bytes});
   plan_handshake();
   while (true) {
     if (auto planned = plan_scripts(); !planned) return std::unexpected(planned.error());
     plan_transactions();
     if (requests_.empty()) break;
-    auto answers = client_.call_all(requests_);
-    if (!answers) return std::unexpected(answers.error());
+    const auto requests = std::move(requests_);
     const auto asked = std::move(asked_);
     requests_.clear();
     asked_.clear();
-    for (std::size_t i = 0; i < asked.size(); ++i)
-      if (auto taken = take(asked[i], (*answers)[i]); !taken) return std::unexpected(taken.error());
+    // Each answer is taken as it arrives, so a flight holds no parsed answers.
+    auto answered = client_.call_streaming(requests, [&](std::size_t i, ElectrumAnswer answer) {
+      if (answer.error) return talvo::Result<void>(talvo::fail(electrum_server_error(*answer.error)));
+      return take(asked[i], answer.result);
+    });
+    if (!answered) return std::unexpected(answered.error());
     judge_claims();
     if (transactions_.size() > 2 * options_.max_transactions)
       return talvo::fail("the wallet's history is larger than " +
@@ -304,7 +341,7 @@ talvo::Result<chain::Update> Scan::finish() {
   for (const auto& [txid, height] : wallet_txs_) {
     const auto tx = transactions_.find(txid);
     if (tx == transactions_.end()) return undecodable();
-    update.transactions.push_back(tx->second);
+    update.transactions.push_back(std::move(tx->second));  // not looked up again
     if (height <= 0) {
       update.seen_times[txid] = options_.now();
       continue;

@@ -44,6 +44,10 @@ struct ScanOptions {
   std::size_t max_transactions = 20000;
   std::size_t max_scripts = MAX_SCAN_SCRIPTS;
   std::size_t max_pages_per_script = ESPLORA_MAX_PAGES_PER_SCRIPT;
+  // Bytes of server answers one round of requests and one whole scan may
+  // bring; past them the attempt fails, so a server cannot fill the memory.
+  std::size_t max_flight_bytes = 8 * 1024 * 1024;
+  std::size_t max_scan_bytes = 24 * 1024 * 1024;
 };
 
 }  // namespace network

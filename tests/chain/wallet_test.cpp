@@ -269,6 +269,40 @@ TEST(Wallet, ImpossibleAmountsAreRefused) {
   EXPECT_EQ(wallet.graph().size(), 0u);
 }
 
+// Each payment within the supply, but together more than there is: 8 785
+// payments of 21 million BTC wrap 64 bits and would show a small balance.
+TEST(Wallet, BalanceBeyondTheSupplyIsRefused) {
+  struct Case {
+    const char* name;
+    std::size_t payments;
+    std::uint64_t each;
+    bool accepted;
+  } cases[] = {
+      {"two halves of 20 million BTC", 2, 1'000'000'000'000'000, true},
+      {"two of 15 million BTC", 2, 1'500'000'000'000'000, false},
+      {"enough of 21 million BTC to wrap", 8'785, MAX_MONEY, false},
+  };
+  for (const auto& c : cases) {
+    Wallet wallet(bitcoin::NetworkKind::Signet, script_source(Keychain::External),
+                  script_source(Keychain::Internal));
+    Update update;
+    for (std::size_t i = 0; i < c.payments; ++i) {
+      update.transactions.push_back(tx().spends(outside_coin("coin " + std::to_string(i)))
+                                        .pays(wallet_script(Keychain::External, 0), c.each));
+      update.seen_times[bitcoin::compute_txid(update.transactions.back())] = 1'700'000'000;
+    }
+    auto applied = wallet.apply_update(update);
+    EXPECT_EQ(applied.has_value(), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(wallet.balance().total(), c.payments * c.each) << c.name;
+    } else {
+      EXPECT_EQ(applied.error().message, "the wallet's coins would add up to more than 21 000 000 BTC")
+          << c.name;
+      EXPECT_EQ(wallet.graph().size(), 0u) << c.name;
+    }
+  }
+}
+
 // Runs `work` on a thread with a 256 KiB stack: deep recursion would crash it.
 void on_small_stack(std::function<void()> work) {
   pthread_attr_t attr;

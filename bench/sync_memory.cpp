@@ -1,0 +1,128 @@
+// Memory benchmark: the peak resident memory of this process during Electrum
+// syncs against chainsim, above the same process idle (after one honest sync,
+// so TLS and the trusted roots are loaded). The hostile cases send the largest
+// answers the client's limits let through: histories and transactions at the
+// line limit, and many mid-size transactions, each up to the byte budget of
+// one round and, with that budget lifted, of the whole scan. Prints MiB per
+// case, with the peak per MiB the server sent as a ratio. Linux only (/proc). Run by
+// scripts/bench-memory.sh.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bitcoin/hash.h"
+#include "chain/wallet.h"
+#include "chainsim_process.h"
+#include "network/backends.h"
+#include "network/transport.h"
+
+namespace {
+
+bitcoin::Bytes script_for(chain::Keychain keychain, std::uint32_t index) {
+  const std::string tag = std::string(keychain == chain::Keychain::External ? "memory receive " : "memory change ") +
+                          std::to_string(index);
+  const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
+  bitcoin::Bytes script = {0x00, 0x14};
+  script.insert(script.end(), hash.begin(), hash.end());
+  return script;
+}
+
+chain::Wallet bench_wallet() {
+  return chain::Wallet(
+      bitcoin::NetworkKind::Signet,
+      [](std::uint32_t i) { return script_for(chain::Keychain::External, i); },
+      [](std::uint32_t i) { return script_for(chain::Keychain::Internal, i); });
+}
+
+// A field of /proc/self/status in KiB.
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Sets the peak (VmHWM) back to the current resident size.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+struct Outcome {
+  long peak_growth_kib;
+  std::string result;
+  std::uint64_t bytes_received;
+};
+
+Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t flight_bytes) {
+  network::AttemptOptions options;
+  options.ca_file = sim.ca_file();
+  options.scan.max_flight_bytes = flight_bytes;
+  options.timeout = std::chrono::minutes(5);  // chainsim makes thousands of transactions per answer
+  network::TransportStats stats;
+  options.stats = &stats;
+  reset_peak();
+  std::string result;
+  {
+    auto wallet = bench_wallet();
+    auto summary = network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options);
+    result = summary ? "synced, " + std::to_string(summary->tx_count) + " transactions"
+                     : "failed: " + summary.error().message.substr(0, summary.error().message.find('\n'));
+  }
+  return {status_kib("VmHWM") - idle_kib, result, stats.bytes_received};
+}
+
+}  // namespace
+
+int main() {
+  talvo::test::ChainsimProcess sim;
+  const std::size_t round_budget = network::ScanOptions{}.max_flight_bytes;
+  const std::size_t scan_budget = network::ScanOptions{}.max_scan_bytes;
+
+  // Honest wallet: 60 transactions over 40 receive and 20 change scripts.
+  sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
+  for (std::uint32_t i = 0; i < 40; ++i)
+    sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::External, i))}, {"amount", 10'000 + i}});
+  for (std::uint32_t i = 0; i < 20; ++i)
+    sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::Internal, i))}, {"amount", 5'000 + i}});
+  (void)sync_once(sim, 0, round_budget);  // warm-up: TLS, trusted roots, allocator arenas
+  const long idle = status_kib("VmRSS");
+  const Outcome honest = sync_once(sim, status_kib("VmRSS"), round_budget);
+
+  struct Case {
+    const char* name;
+    int txs;           // made-up transactions per history
+    int tx_bytes;      // size of each
+    std::size_t flight_bytes;
+  } cases[] = {
+      {"histories at the line limit", 9'500, 200, round_budget},
+      {"transactions at the line limit", 1, 500'000, round_budget},
+      {"many 8 kB transactions", 25, 8'000, round_budget},
+      {"transactions at the line limit, whole-scan budget only", 1, 500'000, SIZE_MAX},
+      {"many 8 kB transactions, whole-scan budget only", 25, 8'000, SIZE_MAX},
+      {"many 1 kB transactions, whole-scan budget only", 250, 1'000, SIZE_MAX},
+  };
+  std::printf("idle process: %.1f MiB resident; limits: line %zu, round %zu, scan %zu bytes\n\n", mib(idle),
+              network::MAX_ELECTRUM_LINE_BYTES, round_budget, scan_budget);
+  std::printf("| case | peak above idle | peak / received | received | result |\n|---|---|---|---|---|\n");
+  const auto received_mib = [](const Outcome& o) { return static_cast<double>(o.bytes_received) / (1024.0 * 1024.0); };
+  std::printf("| honest wallet, 60 transactions | %.1f MiB | %.2f | %.2f MiB | %s |\n",
+              mib(honest.peak_growth_kib), mib(honest.peak_growth_kib) / received_mib(honest),
+              received_mib(honest), honest.result.c_str());
+  double worst = 0;
+  for (const auto& c : cases) {
+    sim.post("/faults/clear");
+    sim.add_fault({{"server", "electrum"}, {"match", "get_history|transaction.get$"}, {"action", "flood"},
+                   {"txs", c.txs}, {"tx_bytes", c.tx_bytes}, {"count", -1}});
+    const long before = status_kib("VmRSS");
+    const Outcome o = sync_once(sim, before, c.flight_bytes);
+    const double growth = mib(o.peak_growth_kib + (before - idle));
+    worst = std::max(worst, growth);
+    std::printf("| %s | %.1f MiB | %.2f | %.1f MiB | %s |\n", c.name, growth, growth / received_mib(o),
+                received_mib(o), o.result.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("\nworst peak above idle: %.1f MiB (goal: at most 64 MiB)\n", worst);
+  return worst <= 64.0 ? 0 : 1;
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the memory benchmark (Release) and runs it against the chainsim test
+# server: the peak resident memory of Electrum syncs above the idle process,
+# for an honest wallet and for servers that send the largest answers the
+# client's limits allow. Exits non-zero when a peak passes 64 MiB.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/bench-sync"
+(cd "$root/tests/fixtures/chainsim" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
+(cd "$root/tests/oracle" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target talvo_sync_memory >/dev/null
+"$build/bench/talvo_sync_memory"
