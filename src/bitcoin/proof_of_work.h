@@ -2,7 +2,7 @@
 // judged from the header alone: its hash meets its own target, and on mainnet
 // that target is no easier than the network has required since a known
 // height. A header that fails cannot have confirmed anything; one that passes
-// cost real work to make (see docs/decisions/004-header-work-checks.md).
+// cost real work to make (see docs/decisions/018-header-work-checks.md).
 #pragma once
 
 #include <cstdint>
