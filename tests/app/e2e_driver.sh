@@ -62,15 +62,19 @@ chainsim_connections() {
 # launch_wallet <binary> <app folder> <lsan suppressions> [NAME=value ...]
 # Starts a copy of the program in <app folder> (its data folder goes there)
 # with the given environment and waits for its window and first widget dump.
+# A Windows build (talvo-wallet.exe) runs through the command in E2E_RUNNER
+# (wine); its exit status is the program's.
 launch_wallet() {
-  local binary=$1 app_dir=$2 lsan_supp=$3
+  local binary=$1 app_dir=$2 lsan_supp=$3 name
   shift 3
+  name=$(basename "$binary")
+  [ "$name" = talvo-wallet.exe ] || name=talvo-wallet
   mkdir -p "$app_dir"
-  cp "$binary" "$app_dir/talvo-wallet"
+  cp "$binary" "$app_dir/$name"
   gl_sanitizer_env "$binary" "$lsan_supp"
   rm -f "$work/widgets"
   (cd "$app_dir" && exec env LD_PRELOAD="$GL_PRELOAD" TALVO_WALLET_WIDGET_DUMP="$work/widgets" "$@" \
-    ./talvo-wallet) >"$work/stdout" 2>"$work/stderr" &
+    ${E2E_RUNNER:-} "./$name") >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   window=""
   for _ in $(seq 300); do
