@@ -132,14 +132,10 @@ launch_wallet "$binary" "$app" "" TALVO_WALLET_ENDPOINTS="$esplora_endpoint"
 set_language en
 type_into "password" "correct horse 1"
 click "OPEN & SYNC"
-for _ in $(seq 900); do
-  grep -q "Sync complete" "$work/widgets" && fail "synced without chainsim's CA in the ROOT store"
-  grep -qi "certificate" "$work/widgets" && break
-  kill -0 "$app_pid" 2>/dev/null || fail "program exited"
-  sleep 0.1
-done
-grep -qi "certificate" "$work/widgets" || fail "no certificate failure shown"
-echo "e2e (Wine): without the CA: $(grep -i -m1 certificate "$work/widgets" | cut -f9)"
+status=$(wait_for_prefix "Wallet opened offline; sync failed" 120)
+grep -qi "certificate" <<<"$status" || fail "not a certificate failure: \"$status\""
+[ -z "$(awk -F'\t' 'index($9, "Sync complete") == 1' "$work/widgets")" ] || fail "synced without the CA"
+echo "e2e (Wine): without the CA: $status"
 close_wallet "$close_tool"
 
 # 3. The CA named by TALVO_WALLET_CA_FILE, Electrum only.
