@@ -70,6 +70,7 @@ unset SSL_CERT_FILE SSL_CERT_DIR
 # One persistent wineserver and Wine's own services, started with their output
 # away from ctest's pipes: otherwise they hold the pipe of the first test and
 # every test's discovery waits for it to close.
+wineserver -w
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -86,7 +87,8 @@ say "unit tests done ($((SECONDS - started)) s)"
 # 5. The real window under Wine against chainsim.
 close_tool=$build/x11_close_window
 g++ -O1 -o "$close_tool" tests/app/x11_close_window.cpp -lX11
-if ! bash tests/app/e2e_windows_test.sh "$exe" "$close_tool" "$root/tests/fixtures/chainsim" \
+# Wine's first start of a program can take long on a busy machine.
+if ! E2E_WINDOW_WAIT=1200 bash tests/app/e2e_windows_test.sh "$exe" "$close_tool" "$root/tests/fixtures/chainsim" \
   "$build/e2e-screenshots"; then
   failures+=("the window under Wine (tests/app/e2e_windows_test.sh)")
 fi
