@@ -52,11 +52,15 @@ EOF
   $SUDO apt-get update -qq
 }
 
-# The files apt would fetch for a source package: "URI name" per line.
-source_uris() {
-  # Run away from any fetched files: apt leaves those out of the list.
-  (cd / && apt-get source --print-uris -qq "$1" 2>/dev/null) | sed -n "s/^'\([^']*\)' \([^ ]*\) .*/\1 \2/p"
+# The files apt would fetch for every source package, asked once per run (apt
+# is slow to answer on a busy machine): "URI name" per line. Run away from any
+# fetched files: apt leaves those out of the list.
+list_all_uris() {
+  (cd / && apt-get source --print-uris -qq "${PACKAGES[@]}" 2>/dev/null) |
+    sed -n "s/^'\([^']*\)' \([^ ]*\) .*/\1 \2/p" >"$URIS"
 }
+# The files of one source package (they are named <package>_<version>...).
+source_uris() { awk -v p="$1_" 'index($2, p) == 1' "$URIS"; }
 
 # Fetches the files of one source package into SOURCES_DIR (kept across runs).
 # Only the upstream tarball is required: mirrors have answered 404 for a
@@ -266,6 +270,9 @@ Cflags: -I\${includedir}"
 # --- main -------------------------------------------------------------------
 ensure_deb_src
 mkdir -p "$SOURCES_DIR"
+URIS=$(mktemp)
+trap 'rm -f "$URIS"' EXIT
+list_all_uris
 
 versions=""
 for pkg in "${PACKAGES[@]}"; do
