@@ -28,7 +28,9 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVO_WIN64_PREFIX)
 
 # Libraries, headers and packages come from the prefix (and the compiler's own
 # sysroot), never from the host; programs run during the build are host ones.
-set(CMAKE_FIND_ROOT_PATH "${TALVO_WIN64_PREFIX}" /usr/${TALVO_MINGW_TRIPLE})
+# The prefix's real path too: its .pc files may name it rather than a link to it.
+file(REAL_PATH "${TALVO_WIN64_PREFIX}" _talvo_win64_prefix_real)
+set(CMAKE_FIND_ROOT_PATH "${TALVO_WIN64_PREFIX}" "${_talvo_win64_prefix_real}" /usr/${TALVO_MINGW_TRIPLE})
 set(CMAKE_PREFIX_PATH "${TALVO_WIN64_PREFIX}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
