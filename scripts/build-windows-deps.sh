@@ -244,9 +244,10 @@ build_imgui() {
   # out as Debian installs them (include/imgui/..., backends/ below it).
   local src=$1 inc=$PREFIX/include/imgui objs=() f
   mkdir -p "$inc/backends" "$PREFIX/lib"
-  for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo \
-    backends/imgui_impl_glfw backends/imgui_impl_opengl3 misc/cpp/imgui_stdlib; do
-    objs+=("$src/$(basename "$f").o")
+  local files=(imgui imgui_draw imgui_tables imgui_widgets imgui_demo
+    backends/imgui_impl_glfw backends/imgui_impl_opengl3 misc/cpp/imgui_stdlib)
+  for f in "${files[@]}"; do objs+=("$src/$(basename "$f").o"); done
+  for f in "${files[@]}"; do
     echo "$CXX_WIN -std=c++17 -O2 -I$src -I$PREFIX/include -c $src/$f.cpp -o $src/$(basename "$f").o"
   done | xargs -P "$JOBS" -I{} sh -c '{}'
   rm -f "$PREFIX/lib/libimgui.a"
