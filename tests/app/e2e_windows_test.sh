@@ -130,6 +130,7 @@ close_wallet "$close_tool"
 root_store remove "$ca_file"
 launch_wallet "$binary" "$app" "" TALVO_WALLET_ENDPOINTS="$esplora_endpoint"
 set_language en
+click "TOR: ON"
 type_into "password" "correct horse 1"
 click "OPEN & SYNC"
 status=$(wait_for_prefix "Wallet opened offline; sync failed" 120)
@@ -141,6 +142,7 @@ close_wallet "$close_tool"
 # 3. The CA named by TALVO_WALLET_CA_FILE, Electrum only.
 launch_wallet "$binary" "$app" "" TALVO_WALLET_ENDPOINTS="$electrum_endpoint" TALVO_WALLET_CA_FILE="$ca_file"
 set_language en
+click "TOR: ON"
 type_into "password" "correct horse 1"
 click "OPEN & SYNC"
 status=$(wait_for_prefix "Sync complete" 90)
