@@ -24,6 +24,7 @@
 #include "app/widget_dump.h"
 #include "app/widgets.h"
 #include "platform/crash_dumps.h"
+#include "platform/startup_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -63,7 +64,7 @@ void trace_since(std::chrono::steady_clock::time_point started, const char* what
 void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
 
 int fail_to_start() {
-  std::fprintf(stderr, "Error: %s\n", last_glfw_error.c_str());
+  platform::report_startup_error(last_glfw_error);
   return 1;
 }
 

@@ -62,18 +62,23 @@ chainsim_connections() {
 # launch_wallet <binary> <app folder> <lsan suppressions> [NAME=value ...]
 # Starts a copy of the program in <app folder> (its data folder goes there)
 # with the given environment and waits for its window and first widget dump.
+# A Windows build (talvo-wallet.exe) runs through the command in E2E_RUNNER
+# (wine); its exit status is the program's. E2E_WINDOW_WAIT: tenths of a
+# second to wait for the window (default 300).
 launch_wallet() {
-  local binary=$1 app_dir=$2 lsan_supp=$3
+  local binary=$1 app_dir=$2 lsan_supp=$3 name
   shift 3
+  name=$(basename "$binary")
+  [ "$name" = talvo-wallet.exe ] || name=talvo-wallet
   mkdir -p "$app_dir"
-  cp "$binary" "$app_dir/talvo-wallet"
+  cp "$binary" "$app_dir/$name"
   gl_sanitizer_env "$binary" "$lsan_supp"
   rm -f "$work/widgets"
   (cd "$app_dir" && exec env LD_PRELOAD="$GL_PRELOAD" TALVO_WALLET_WIDGET_DUMP="$work/widgets" "$@" \
-    ./talvo-wallet) >"$work/stdout" 2>"$work/stderr" &
+    ${E2E_RUNNER:-} "./$name") >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   window=""
-  for _ in $(seq 300); do
+  for _ in $(seq "${E2E_WINDOW_WAIT:-300}"); do
     window=$(xdotool search --name '^TALVO WALLET$' 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && [ -s "$work/widgets" ] && return 0
     kill -0 "$app_pid" 2>/dev/null || fail "program exited early"
