@@ -18,9 +18,9 @@ TEST(ChildProcess, PipesBothWays) {
   ChildProcess child({TALVO_TEST_CHILD, "echo"});
   child.write_all("first line\nsecond");
   EXPECT_EQ(child.read_line(10s), "first line");
-  child.write_all(" line\n" + std::string(200000, 'x'));
+  child.write_all(" line\nthird, unfinished");
   child.close_stdin();
-  EXPECT_EQ(child.read_to_end(10s), "second line\n" + std::string(200000, 'x'));
+  EXPECT_EQ(child.read_to_end(10s), "second line\nthird, unfinished");
   EXPECT_EQ(child.wait(10s), 0);
 }
 

@@ -2,7 +2,7 @@
 //   talvo_test_child exit N       ends with exit code N
 //   talvo_test_child sleep S      sleeps S seconds, then ends with 0
 //   talvo_test_child cwd FILE     writes its working folder to FILE
-//   talvo_test_child echo         copies its input to its output until the input ends
+//   talvo_test_child echo         copies its input to its output, line by line, until the input ends
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) std::fwrite(buffer, 1, got, stdout);
+    // Line by line, so that a reader sees each line as soon as it is complete.
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {
+      std::fputc(c, stdout);
+      if (c == '\n') std::fflush(stdout);
+    }
     return 0;
   }
   std::fprintf(stderr, "usage: talvo_test_child exit N | sleep S | cwd FILE | echo\n");
