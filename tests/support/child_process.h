@@ -7,7 +7,9 @@
 // that kills on close on Windows. A ChildProcess that is destroyed closes the
 // child's input, waits a moment, then kills it.
 //
-// Under Wine a Linux program (node, python3) can be started too; Wine runs it
+// Under Wine a Linux program (node, python3) can be started too. Wine hands it
+// only handles backed by a Unix file descriptor, which its pipes are not, so
+// such a program talks over one loopback socket for both streams. Wine runs it
 // outside its own process table and gives no handle to it, so it cannot be
 // waited for or killed: it ends when its input closes, and wait() then reports
 // -1 once its output has ended.
@@ -52,11 +54,13 @@ class ChildProcess {
   // Reads what is available within the deadline into buffer_; false at the end of output.
   bool fill(std::chrono::steady_clock::time_point deadline);
   void kill_now();
+  void close_stdout();
 
   std::int64_t pid_ = -1;
   std::intptr_t process_ = 0;  // Windows: the process handle, 0 when Wine gave none
   std::intptr_t stdin_ = -1;   // file descriptor or pipe handle
   std::intptr_t stdout_ = -1;
+  bool socket_streams_ = false;  // Windows: stdin_ and stdout_ are one socket
   std::string buffer_;
   int exit_code_ = -1;
   bool ended_ = false;

@@ -88,7 +88,7 @@ ChildProcess::~ChildProcess() {
   } catch (const std::exception&) {
     kill_now();
   }
-  if (stdout_ >= 0) ::close(static_cast<int>(stdout_));
+  close_stdout();
 }
 
 void ChildProcess::kill_now() { ::kill(static_cast<pid_t>(pid_), SIGKILL); }
@@ -108,6 +108,13 @@ void ChildProcess::close_stdin() {
   if (stdin_ >= 0) {
     ::close(static_cast<int>(stdin_));
     stdin_ = -1;
+  }
+}
+
+void ChildProcess::close_stdout() {
+  if (stdout_ >= 0) {
+    ::close(static_cast<int>(stdout_));
+    stdout_ = -1;
   }
 }
 

@@ -3,10 +3,17 @@
 // child started suspended and put into a job object that kills its processes
 // when the test program ends. Anonymous pipes cannot be waited on with a time
 // limit, so reads look with PeekNamedPipe and pause briefly while empty.
+//
+// A program that is not a Windows executable (a Linux program, which Wine
+// starts) gets a connected loopback socket as its standard input and output
+// instead: Wine's pipes have no Unix file descriptor to hand over.
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +69,51 @@ void make_pipe(HANDLE ends[2], int child_end) {
   SetHandleInformation(ends[1 - child_end], HANDLE_FLAG_INHERIT, 0);
 }
 
+// Windows executables start with the "MZ" header.
+bool is_windows_program(const std::wstring& path) {
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  char magic[2] = {};
+  file.read(magic, 2);
+  return file && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::runtime_error socket_failure(const std::string& what) {
+  return std::runtime_error(what + ": " +
+                            platform::system_error_text(std::error_code(WSAGetLastError(), std::system_category())));
+}
+
+// Two connected loopback sockets, neither overlapped (a child may use its end as
+// a file handle): ends[0] ours, ends[1] the child's, inheritable.
+void make_socket_pair(SOCKET ends[2]) {
+  static const int started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (started != 0) throw std::runtime_error("WSAStartup failed");
+  SOCKET listener = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (listener == INVALID_SOCKET) throw socket_failure("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  ends[0] = ends[1] = INVALID_SOCKET;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 && listen(listener, 1) == 0) {
+    ends[0] = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (ends[0] != INVALID_SOCKET &&
+        connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      ends[1] = accept(listener, nullptr, nullptr);
+    }
+  }
+  std::runtime_error failure = socket_failure("loopback socket pair");
+  closesocket(listener);
+  if (ends[1] == INVALID_SOCKET) {
+    if (ends[0] != INVALID_SOCKET) closesocket(ends[0]);
+    throw failure;
+  }
+  SetHandleInformation(reinterpret_cast<HANDLE>(ends[1]), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+}
+
 }  // namespace
 
 std::string find_on_path(const std::string& name) {
@@ -85,15 +137,24 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
 
   HANDLE in_pipe[2];
   HANDLE out_pipe[2];
-  make_pipe(in_pipe, 0);
-  make_pipe(out_pipe, 1);
+  socket_streams_ = !is_windows_program(words[0]);
+  if (socket_streams_) {
+    SOCKET ends[2];
+    make_socket_pair(ends);
+    in_pipe[0] = out_pipe[1] = reinterpret_cast<HANDLE>(ends[1]);
+    in_pipe[1] = out_pipe[0] = reinterpret_cast<HANDLE>(ends[0]);
+  } else {
+    make_pipe(in_pipe, 0);
+    make_pipe(out_pipe, 1);
+  }
   HANDLE error_copy = nullptr;
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
     DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &error_copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
   }
 
-  std::vector<HANDLE> handed_over{in_pipe[0], out_pipe[1]};
+  std::vector<HANDLE> handed_over{in_pipe[0]};
+  if (out_pipe[1] != in_pipe[0]) handed_over.push_back(out_pipe[1]);
   if (error_copy != nullptr) handed_over.push_back(error_copy);
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -117,16 +178,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
                                 &startup.StartupInfo, &info);
   std::runtime_error failure = system_failure("CreateProcessW " + argv[0]);
   if (listed) DeleteProcThreadAttributeList(attributes);
-  for (HANDLE child_end : {in_pipe[0], out_pipe[1], error_copy}) {
-    if (child_end != nullptr) CloseHandle(child_end);
-  }
-  if (!created) {
-    CloseHandle(in_pipe[1]);
-    CloseHandle(out_pipe[0]);
-    throw failure;
-  }
+  if (error_copy != nullptr) CloseHandle(error_copy);
   stdin_ = reinterpret_cast<std::intptr_t>(in_pipe[1]);
   stdout_ = reinterpret_cast<std::intptr_t>(out_pipe[0]);
+  if (socket_streams_) {
+    closesocket(reinterpret_cast<SOCKET>(in_pipe[0]));
+  } else {
+    CloseHandle(in_pipe[0]);
+    CloseHandle(out_pipe[1]);
+  }
+  if (!created) {
+    close_stdin();
+    close_stdout();
+    throw failure;
+  }
   if (info.hProcess == nullptr) return;  // a host program run by Wine: no handle, see the header
 
   if (!AssignProcessToJobObject(job, info.hProcess)) {
@@ -134,8 +199,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     TerminateProcess(info.hProcess, 1);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    CloseHandle(in_pipe[1]);
-    CloseHandle(out_pipe[0]);
+    close_stdin();
+    close_stdout();
     throw refused;
   }
   ResumeThread(info.hThread);
@@ -151,7 +216,7 @@ ChildProcess::~ChildProcess() {
   } catch (const std::exception&) {
     kill_now();
   }
-  if (stdout_ != -1) CloseHandle(as_handle(stdout_));
+  close_stdout();
   if (process_ != 0) CloseHandle(as_handle(process_));
 }
 
@@ -160,6 +225,11 @@ void ChildProcess::kill_now() {
 }
 
 void ChildProcess::write_all(std::string_view data) {
+  while (socket_streams_ && !data.empty()) {
+    int sent = send(static_cast<SOCKET>(stdin_), data.data(), static_cast<int>(std::min<size_t>(data.size(), 1 << 20)), 0);
+    if (sent <= 0) throw socket_failure("write to child");
+    data.remove_prefix(static_cast<size_t>(sent));
+  }
   while (!data.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1 << 20));
@@ -169,13 +239,40 @@ void ChildProcess::write_all(std::string_view data) {
 }
 
 void ChildProcess::close_stdin() {
-  if (stdin_ != -1) {
+  if (stdin_ == -1) return;
+  if (socket_streams_) {
+    shutdown(static_cast<SOCKET>(stdin_), SD_SEND);  // the socket stays open for the output
+  } else {
     CloseHandle(as_handle(stdin_));
-    stdin_ = -1;
   }
+  stdin_ = -1;
+}
+
+void ChildProcess::close_stdout() {
+  if (stdout_ == -1) return;
+  if (socket_streams_) {
+    closesocket(static_cast<SOCKET>(stdout_));
+  } else {
+    CloseHandle(as_handle(stdout_));
+  }
+  stdout_ = -1;
 }
 
 bool ChildProcess::fill(std::chrono::steady_clock::time_point deadline) {
+  char chunk[65536];
+  if (socket_streams_) {
+    WSAPOLLFD entry{};
+    entry.fd = static_cast<SOCKET>(stdout_);
+    entry.events = POLLRDNORM;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int ready = WSAPoll(&entry, 1, static_cast<INT>(std::max<long long>(left.count(), 0)));
+    if (ready == SOCKET_ERROR) throw socket_failure("read from child");
+    if (ready == 0) throw std::runtime_error("timed out waiting for the child's output");
+    int got = recv(static_cast<SOCKET>(stdout_), chunk, sizeof chunk, 0);
+    if (got <= 0) return false;  // closed (or reset) by the child's end
+    buffer_.append(chunk, static_cast<size_t>(got));
+    return true;
+  }
   for (;;) {
     DWORD available = 0;
     if (!PeekNamedPipe(as_handle(stdout_), nullptr, 0, nullptr, &available, nullptr)) {
@@ -188,7 +285,6 @@ bool ChildProcess::fill(std::chrono::steady_clock::time_point deadline) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  char chunk[65536];
   DWORD got = 0;
   if (!ReadFile(as_handle(stdout_), chunk, sizeof chunk, &got, nullptr)) {
     if (GetLastError() == ERROR_BROKEN_PIPE) return false;
