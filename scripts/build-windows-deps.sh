@@ -23,7 +23,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 # Debian source package names, in build order (curl needs OpenSSL's prefix).
 PACKAGES=(openssl curl libsodium libsecp256k1 glfw3 googletest benchmark utf8proc
-  nlohmann-json3 stb qr-code-generator imgui)
+  nlohmann-json3 libstb qr-code-generator imgui)
 
 log() { echo "win64-deps: $*" >&2; }
 
@@ -32,7 +32,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # --- source packages --------------------------------------------------------
 ensure_deb_src() {
-  if apt-cache showsrc openssl 2>/dev/null | grep -q '^Package: openssl'; then return; fi
+  if [ -n "$(apt-cache showsrc openssl 2>/dev/null)" ]; then return; fi
   local list=/etc/apt/sources.list.d/talvo-deb-src.sources
   log "adding Debian 12 source packages to apt ($list)"
   $SUDO tee "$list" >/dev/null <<'EOF'
@@ -58,9 +58,8 @@ source_uris() {
 }
 
 # Fetches the files of one source package into SOURCES_DIR (kept across runs).
-# apt-get stops at the first missing file (one package's Debian tarball has
-# answered 404), so files are fetched one by one and only the .dsc and the
-# upstream tarball are required.
+# Only the upstream tarball is required: mirrors have answered 404 for a
+# package's .dsc or Debian tarball while serving the upstream one.
 fetch_source() {
   local pkg=$1 uri name
   while read -r uri name; do
@@ -68,8 +67,8 @@ fetch_source() {
     if ! curl -fsSL --retry 3 -o "$SOURCES_DIR/$name.part" "$uri"; then
       rm -f "$SOURCES_DIR/$name.part"
       case "$name" in
-        *.orig.tar.* | *.dsc) log "cannot fetch $uri"; return 1 ;;
-        *) log "cannot fetch $uri (Debian's patches of $pkg are left out)"; continue ;;
+        *.orig.tar.?? | *.orig.tar.???) log "cannot fetch $uri"; return 1 ;;
+        *) log "cannot fetch $uri (left out)"; continue ;;
       esac
     fi
     mv "$SOURCES_DIR/$name.part" "$SOURCES_DIR/$name"
@@ -77,19 +76,33 @@ fetch_source() {
 }
 
 dsc_of() { source_uris "$1" | awk '$2 ~ /\.dsc$/ {print $2}'; }
+file_of() { source_uris "$1" | awk -v p="$2" '$2 ~ p {print $2}' | head -n1; }
 
-# Unpacks a source package into the build folder; prints the tree's path.
+# Unpacks a source package into the build folder with Debian's patches applied
+# (by dpkg-source, or from the Debian tarball's quilt series when the .dsc is
+# missing); prints the tree's path.
 unpack() {
-  local pkg=$1 dsc dir
+  local pkg=$1 dir=$WORK/$1 dsc orig debian patch
   dsc=$(dsc_of "$pkg")
-  dir=$WORK/$pkg
   rm -rf "$dir"
-  if ! dpkg-source --no-check -x "$SOURCES_DIR/$dsc" "$dir" >"$WORK/$pkg.unpack.log" 2>&1; then
-    # Without its Debian tarball: the upstream tarball alone.
-    local orig
-    orig=$(source_uris "$pkg" | awk '$2 ~ /\.orig\.tar\./ {print $2}' | head -n1)
-    mkdir -p "$dir"
-    tar -xf "$SOURCES_DIR/$orig" -C "$dir" --strip-components=1
+  if [ -s "$SOURCES_DIR/$dsc" ] &&
+    dpkg-source --no-check -x "$SOURCES_DIR/$dsc" "$dir" >"$WORK/$pkg.unpack.log" 2>&1; then
+    echo "$dir"
+    return
+  fi
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  orig=$(file_of "$pkg" '\\.orig\\.tar\\.[a-z0-9]+$')
+  tar -xf "$SOURCES_DIR/$orig" -C "$dir" --strip-components=1
+  debian=$(file_of "$pkg" '\\.debian\\.tar\\.')
+  if [ -n "$debian" ] && [ -s "$SOURCES_DIR/$debian" ]; then
+    tar -xf "$SOURCES_DIR/$debian" -C "$dir"
+    if [ -f "$dir/debian/patches/series" ]; then
+      while read -r patch _; do
+        case "$patch" in '' | '#'*) continue ;; esac
+        patch -d "$dir" -p1 -s <"$dir/debian/patches/$patch" >&2
+      done <"$dir/debian/patches/series"
+    fi
   fi
   echo "$dir"
 }
@@ -194,7 +207,7 @@ build_nlohmann-json3() {
   cmake_build "$1" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
-build_stb() {
+build_libstb() {
   mkdir -p "$PREFIX/include/stb"
   cp "$1"/stb_*.h "$PREFIX/include/stb/"
   write_pc stb "includedir=\${prefix}/include/stb
