@@ -1,9 +1,9 @@
 // Connect-only TLS stream; see tls_stream.h.
 #include "network/tls_stream.h"
 
-#include <poll.h>
+#include <cstdint>
 
-#include <cerrno>
+#include "platform/tcp.h"
 
 namespace network {
 
@@ -37,10 +37,10 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return talvo::fail("timed out");
-    pollfd fd{static_cast<int>(socket), static_cast<short>(readable ? POLLIN : POLLOUT), 0};
-    const int ready = ::poll(&fd, 1, static_cast<int>(left));
-    if (ready > 0) return {};
-    if (ready < 0 && errno != EINTR) return talvo::fail("connection wait failed");
+    auto ready = platform::wait_socket(static_cast<std::intptr_t>(socket), readable,
+                                       std::chrono::milliseconds(left));
+    if (!ready) return talvo::fail("connection wait failed: " + ready.error().message);
+    if (*ready) return {};
   }
 }
 

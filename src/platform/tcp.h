@@ -45,4 +45,10 @@ class TcpStream {
 talvo::Result<TcpStream> tcp_connect(const Ipv4Endpoint& endpoint, std::chrono::milliseconds limit);
 talvo::Result<TcpStream> tcp_connect(std::string_view endpoint, std::chrono::milliseconds limit);
 
+// Waits until a connected socket (a descriptor on POSIX, a SOCKET on Windows;
+// also one another library opened, such as libcurl) can be read (`readable`)
+// or written, or has failed (the next read or write reports why). False when
+// `limit` passes first.
+talvo::Result<bool> wait_socket(std::intptr_t socket, bool readable, std::chrono::milliseconds limit);
+
 }  // namespace platform

@@ -23,17 +23,23 @@ int poll_timeout(std::chrono::milliseconds limit) {
 
 // Waits for `events`; a timeout is an error with the system's ETIMEDOUT text.
 talvo::Result<void> wait_for(int socket, short events, std::chrono::milliseconds limit) {
-  pollfd entry{socket, events, 0};
+  auto ready = wait_socket(socket, events == POLLIN, limit);
+  if (!ready) return std::unexpected(ready.error());
+  if (!*ready) return talvo::fail(system_error_text(std::make_error_code(std::errc::timed_out)));
+  return {};
+}
+
+}  // namespace
+
+talvo::Result<bool> wait_socket(std::intptr_t socket, bool readable, std::chrono::milliseconds limit) {
+  pollfd entry{static_cast<int>(socket), static_cast<short>(readable ? POLLIN : POLLOUT), 0};
   int ready;
   do {
     ready = poll(&entry, 1, poll_timeout(limit));
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return talvo::fail(last_system_error_text());
-  if (ready == 0) return talvo::fail(system_error_text(std::make_error_code(std::errc::timed_out)));
-  return {};
+  return ready > 0;
 }
-
-}  // namespace
 
 talvo::Result<TcpStream> tcp_connect(const Ipv4Endpoint& endpoint, std::chrono::milliseconds limit) {
   int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

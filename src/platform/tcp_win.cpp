@@ -26,16 +26,22 @@ talvo::Result<void> start_winsock() {
 }
 
 talvo::Result<void> wait_for(SOCKET socket, short events, std::chrono::milliseconds limit) {
-  WSAPOLLFD entry{};
-  entry.fd = socket;
-  entry.events = events;
-  int ready = WSAPoll(&entry, 1, limit.count() < 0 ? 0 : static_cast<INT>(limit.count()));
-  if (ready == SOCKET_ERROR) return talvo::fail(socket_error_text(WSAGetLastError()));
-  if (ready == 0) return talvo::fail(socket_error_text(WSAETIMEDOUT));
+  auto ready = wait_socket(static_cast<std::intptr_t>(socket), events == POLLIN, limit);
+  if (!ready) return std::unexpected(ready.error());
+  if (!*ready) return talvo::fail(socket_error_text(WSAETIMEDOUT));
   return {};
 }
 
 }  // namespace
+
+talvo::Result<bool> wait_socket(std::intptr_t socket, bool readable, std::chrono::milliseconds limit) {
+  WSAPOLLFD entry{};
+  entry.fd = static_cast<SOCKET>(socket);
+  entry.events = readable ? POLLIN : POLLOUT;
+  int ready = WSAPoll(&entry, 1, limit.count() < 0 ? 0 : static_cast<INT>(limit.count()));
+  if (ready == SOCKET_ERROR) return talvo::fail(socket_error_text(WSAGetLastError()));
+  return ready > 0;
+}
 
 talvo::Result<TcpStream> tcp_connect(const Ipv4Endpoint& endpoint, std::chrono::milliseconds limit) {
   auto started = start_winsock();
