@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "wallet/wide_math.h"
+
 namespace wallet {
 
 namespace {
@@ -68,10 +70,9 @@ CoinSelection finish(std::vector<std::size_t> selected, const std::vector<Usable
 
 std::uint64_t fee_for_weight(std::uint64_t weight, std::uint64_t sat_per_kwu) {
   // Whole virtual bytes, so the parts of a transaction never add up to less
-  // than the rate times its virtual size.
-  const unsigned __int128 whole_vbytes = (static_cast<unsigned __int128>(weight) + 3) / 4 * 4;
-  const unsigned __int128 fee = (whole_vbytes * sat_per_kwu + 999) / 1000;
-  return fee > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(fee);
+  // than the rate times its virtual size: vbytes * 4 * rate / 1000, rounded up.
+  const std::uint64_t whole_vbytes = weight / 4 + (weight % 4 != 0 ? 1 : 0);
+  return mul_div(whole_vbytes, sat_per_kwu, 250, Rounding::kUp).value_or(UINT64_MAX);
 }
 
 std::optional<CoinSelection> select_branch_and_bound(const std::vector<CandidateCoin>& candidates,

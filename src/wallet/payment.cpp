@@ -8,6 +8,7 @@
 #include "bitcoin/sighash.h"
 #include "platform/white_space.h"
 #include "wallet/coin_selection.h"
+#include "wallet/wide_math.h"
 
 namespace wallet {
 
@@ -111,10 +112,9 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
 
   // Extraction guard against a fee far above anything sensible.
   const std::uint64_t weight = bitcoin::transaction_weight(tx);
-  const unsigned __int128 actual_rate = static_cast<unsigned __int128>(fee) * 1000 / weight;
+  const std::uint64_t actual_rate = mul_div(fee, 1000, weight, Rounding::kDown).value_or(UINT64_MAX);
   if (actual_rate > MAX_FEE_RATE_SAT_PER_KWU) {
-    return talvo::fail("An absurdly high fee rate of " +
-                       std::to_string(static_cast<std::uint64_t>(actual_rate)) + " sat/kwu");
+    return talvo::fail("An absurdly high fee rate of " + std::to_string(actual_rate) + " sat/kwu");
   }
   return SignedPayment{std::move(tx), fee};
 }
