@@ -9,6 +9,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "network/system_roots.h"
+
 namespace network {
 namespace {
 
@@ -55,23 +57,12 @@ talvo::Result<void> add_authorities(X509_STORE* store, const std::string& pem,
   return {};
 }
 
-// The roots libcurl would trust by default (the system's bundle and folder),
-// read once, so connections of one client do not each parse them again.
+// The system's roots, read once, so connections of one client do not each
+// parse them again.
 std::shared_ptr<X509_STORE> system_trust_store() {
   std::shared_ptr<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
   if (!store) return nullptr;
-  EasyHandle probe(curl_easy_init());
-  char* file = nullptr;
-  char* folder = nullptr;
-  if (probe) {
-    curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file);
-    curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
-  }
-  bool loaded = false;
-  if (file != nullptr) loaded = X509_STORE_load_file(store.get(), file) == 1 || loaded;
-  if (folder != nullptr) loaded = X509_STORE_load_path(store.get(), folder) == 1 || loaded;
-  if (!loaded) X509_STORE_set_default_paths(store.get());
-  ERR_clear_error();
+  add_system_roots(store.get());
   return store;
 }
 
