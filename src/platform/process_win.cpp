@@ -5,24 +5,22 @@
 // (and what they start in turn) die with it, also after a crash. A child is
 // created suspended and resumed once it is in the job, so nothing it starts can
 // escape.
+//
+// A child inherits only copies of our standard handles, named in an explicit
+// handle list: other handles this program made inheritable (by itself or in a
+// library) do not leak into tor or a script.
 #include "platform/process.h"
 
 #include <windows.h>
 
+#include <memory>
 
 #include "platform/system_error.h"
+#include "platform/utf16_win.h"
 #include "platform/windows_command_line.h"
 
 namespace platform {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 HANDLE kill_on_close_job() {
   static HANDLE job = [] {
@@ -52,6 +50,52 @@ HANDLE inheritable_copy(DWORD which) {
   return copy;
 }
 
+// Inheritable copies of our standard handles (null where there is none), for
+// the time a child is being created.
+struct StandardHandles {
+  HANDLE input = inheritable_copy(STD_INPUT_HANDLE);
+  HANDLE output = inheritable_copy(STD_OUTPUT_HANDLE);
+  HANDLE error = inheritable_copy(STD_ERROR_HANDLE);
+  StandardHandles() = default;
+  StandardHandles(const StandardHandles&) = delete;
+  StandardHandles& operator=(const StandardHandles&) = delete;
+  ~StandardHandles() {
+    for (HANDLE copy : {input, output, error}) {
+      if (copy != nullptr) CloseHandle(copy);
+    }
+  }
+};
+
+// A process-creation attribute list naming the only handles a child inherits.
+// `handles` must outlive the list's use by CreateProcessW.
+class AttributeList {
+ public:
+  AttributeList() = default;
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
+  ~AttributeList() {
+    if (initialized_) DeleteProcThreadAttributeList(list());
+  }
+
+  talvo::Result<LPPROC_THREAD_ATTRIBUTE_LIST> with_handle_list(std::vector<HANDLE>& handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);  // asks for the size only
+    storage_ = std::make_unique<unsigned char[]>(size);
+    if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) return talvo::fail(last_system_error_text());
+    initialized_ = true;
+    if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                   handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return talvo::fail(last_system_error_text());
+    }
+    return list();
+  }
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get()); }
+  std::unique_ptr<unsigned char[]> storage_;
+  bool initialized_ = false;
+};
+
 }  // namespace
 
 talvo::Result<Process> start_process(const ProcessOptions& options) {
@@ -60,30 +104,40 @@ talvo::Result<Process> start_process(const ProcessOptions& options) {
 
   std::wstring program = options.program.native();
   std::vector<std::wstring> words{program};
-  for (const auto& argument : options.arguments) words.push_back(widen(argument));
+  for (const auto& argument : options.arguments) words.push_back(utf8_to_utf16(argument));
   std::wstring command_line = windows_command_line(words);
   std::wstring directory;
   if (options.working_directory) directory = options.working_directory->native();
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable_copy(STD_INPUT_HANDLE);
-  startup.hStdOutput = inheritable_copy(STD_OUTPUT_HANDLE);
-  startup.hStdError = inheritable_copy(STD_ERROR_HANDLE);
+  StandardHandles handles;
+  std::vector<HANDLE> inherited;
+  for (HANDLE handle : {handles.input, handles.output, handles.error}) {
+    if (handle != nullptr) inherited.push_back(handle);
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handles.input;
+  startup.StartupInfo.hStdOutput = handles.output;
+  startup.StartupInfo.hStdError = handles.error;
+  AttributeList attributes;
+  if (!inherited.empty()) {
+    auto list = attributes.with_handle_list(inherited);
+    if (!list) return std::unexpected(list.error());
+    startup.lpAttributeList = *list;
+  }
 
   PROCESS_INFORMATION info{};
-  BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_SUSPENDED, nullptr,
-                                directory.empty() ? nullptr : directory.c_str(), &startup, &info);
-  std::string error = created ? std::string() : last_system_error_text();
-  for (HANDLE copy : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (copy != nullptr) CloseHandle(copy);
-  }
-  if (!created) return talvo::fail(std::move(error));
+  // Without a standard handle to pass there is nothing to inherit at all.
+  BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                inherited.empty() ? FALSE : TRUE,
+                                CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                directory.empty() ? nullptr : directory.c_str(),
+                                &startup.StartupInfo, &info);
+  if (!created) return talvo::fail(last_system_error_text());
 
   if (!AssignProcessToJobObject(job, info.hProcess)) {
-    error = last_system_error_text();
+    std::string error = last_system_error_text();
     TerminateProcess(info.hProcess, 1);
     WaitForSingleObject(info.hProcess, INFINITE);
     CloseHandle(info.hThread);
