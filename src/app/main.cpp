@@ -23,6 +23,7 @@
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
 #include "app/widgets.h"
+#include "platform/startup_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -52,7 +53,7 @@ std::string last_glfw_error = "unknown error";
 void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
 
 int fail_to_start() {
-  std::fprintf(stderr, "Error: %s\n", last_glfw_error.c_str());
+  platform::report_startup_error(last_glfw_error);
   return 1;
 }
 
