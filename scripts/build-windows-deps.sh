@@ -3,8 +3,8 @@
 # libraries, from Debian 12's source packages (with Debian's patches), with the
 # MinGW-w64 cross compiler, into one prefix outside the checkout:
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/talvo-wallet/win64-deps-<key>
-# The key covers the source package versions, the compiler and this script, so
-# a second run finds the finished prefix (its stamp file) and returns at once.
+# The key covers the source package versions, the compiler and RECIPE, so a
+# second run finds the finished prefix (its stamp file) and returns at once.
 # The last line of output is the prefix's path.
 #
 # Needs: g++-mingw-w64-x86-64-posix, cmake, ninja, pkg-config, autoconf,
@@ -19,7 +19,8 @@ CC_WIN=$HOST-gcc-posix
 CXX_WIN=$HOST-g++-posix
 CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/talvo-wallet
 SOURCES_DIR=$CACHE_ROOT/win64-sources
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# Raise when a change below alters what gets built (flags, libraries, .pc files).
+RECIPE=1
 
 # Debian source package names, in build order (curl needs OpenSSL's prefix).
 PACKAGES=(openssl curl libsodium libsecp256k1 glfw3 googletest benchmark utf8proc
@@ -272,7 +273,7 @@ for pkg in "${PACKAGES[@]}"; do
   [ -n "$dsc" ] || { log "no Debian source package $pkg"; exit 1; }
   versions+="$dsc"$'\n'
 done
-key=$( { printf '%s' "$versions"; $CXX_WIN --version | head -n1; cat "$0"; } | sha256sum | cut -c1-16)
+key=$( { printf '%s' "$versions"; $CXX_WIN --version | head -n1; echo "recipe $RECIPE"; } | sha256sum | cut -c1-16)
 PREFIX=$CACHE_ROOT/win64-deps-$key
 STAMP=$PREFIX/.complete
 
