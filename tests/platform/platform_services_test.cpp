@@ -60,8 +60,11 @@ TEST(CanonicalPath, ResolvesDots) {
   TempFolder temp;
   fs::create_directories(temp.path / "real" / "inner");
   auto resolved = canonical_path(temp.path / "real" / "." / "inner" / ".." / "inner");
-  ASSERT_TRUE(resolved.has_value());
-  EXPECT_EQ(*resolved, fs::canonical(temp.path / "real" / "inner"));
+  auto plain = canonical_path(temp.path / "real" / "inner");
+  ASSERT_TRUE(resolved.has_value() && plain.has_value());
+  EXPECT_EQ(*resolved, *plain);  // in the system's form (\\?\ on Windows)
+  EXPECT_EQ(resolved->filename(), "inner");
+  EXPECT_EQ(resolved->parent_path().filename(), "real");
   EXPECT_FALSE(canonical_path(temp.path / "missing").has_value());
 }
 

@@ -46,7 +46,9 @@ TEST_F(RuntimeLocation, CandidateRootsInOrder) {
   auto roots = candidate_roots();
   ASSERT_EQ(roots.size(), 3u);
   EXPECT_EQ(roots[0], home);
-  EXPECT_TRUE(fs::equivalent(roots[1], fs::path(TALVO_BINARY_DIR) / "tests" / "tor"));  // this program's folder
+  // This program's folder (TALVO_BINARY_DIR names it relative to a drive on Windows).
+  EXPECT_EQ(roots[1].filename(), "tor");
+  EXPECT_TRUE(fs::is_regular_file(roots[1] / ("talvo_tor_tests" TALVO_EXECUTABLE_SUFFIX)));
   EXPECT_EQ(roots[2], fs::current_path());
   {
     ScopedEnvironment invalid{"TALVO_WALLET_HOME", talvo::test::path_that_is_not_unicode()};

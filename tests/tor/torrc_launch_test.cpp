@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 #include "platform/path_text.h"
@@ -52,14 +53,16 @@ TEST(Torrc, BridgeLineHasTheNineFields) {
   ASSERT_EQ(fields.size(), 9u);
   EXPECT_EQ(fields[0], "Bridge");
   EXPECT_EQ(fields[1], "snowflake");
-  EXPECT_THAT(fields[2], ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+:[0-9]+"));
-  EXPECT_THAT(fields[3], ::testing::MatchesRegex("[0-9A-F]{40}"));
+  // std::regex: GoogleTest's own matcher on Windows knows no bracket expressions.
+  auto matches = [](const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); };
+  EXPECT_TRUE(matches(fields[2], "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+:[0-9]+")) << fields[2];
+  EXPECT_TRUE(matches(fields[3], "[0-9A-F]{40}")) << fields[3];
   EXPECT_EQ(fields[4], "fingerprint=" + fields[3]);
   EXPECT_THAT(fields[5], ::testing::StartsWith("url=https://"));
   EXPECT_EQ(split(fields[6].substr(std::string("front=").size()), ',').size(), 2u);
   auto stun = split(fields[7].substr(std::string("ice=").size()), ',');
   ASSERT_EQ(stun.size(), 8u);
-  for (const auto& entry : stun) EXPECT_THAT(entry, ::testing::MatchesRegex("stun:[a-z0-9.-]+:[0-9]+"));
+  for (const auto& entry : stun) EXPECT_TRUE(matches(entry, "stun:[a-z0-9.-]+:[0-9]+")) << entry;
   EXPECT_EQ(fields[8], "utls-imitate=hellorandomizedalpn");
 }
 
