@@ -25,15 +25,23 @@ function(talvo_add_unit name)
   endif()
 endfunction()
 
-# talvo_add_tests(<name> [DEPS <targets...>] [PROPERTIES <test properties...>])
+# talvo_add_tests(<name> [DEPS <targets...>] [PROPERTIES <test properties...>]
+#                 [POSIX_ONLY <files...>])
 #
 # One GoogleTest executable per test folder tests/<name>, target
 # talvo_<name>_tests, built from every *_test.cpp there. Tests are discovered
 # when ctest runs, so a build never executes them. PROPERTIES are added to
 # every discovered test (for example RESOURCE_LOCK for a fixed port).
+# POSIX_ONLY names test files left out of the Windows build, for tests of
+# things that exist only there (Linux programs, shell scripts, X11).
 function(talvo_add_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES;POSIX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(WIN32)
+    foreach(file ${ARG_POSIX_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -41,7 +49,8 @@ function(talvo_add_tests name)
   target_link_libraries(talvo_${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(talvo_${name}_tests PRIVATE
     TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TALVO_EXECUTABLE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
   gtest_discover_tests(talvo_${name}_tests
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -16,6 +16,7 @@
 #include "app/app_paths.h"
 #include "app/wallet_services.h"
 #include "chainsim_process.h"
+#include "scoped_environment.h"
 #include "ui_harness.h"
 #include "wallet/vault.h"
 
@@ -80,12 +81,12 @@ class ChainsimEnvironment {
  public:
   explicit ChainsimEnvironment(const talvo::test::ChainsimProcess& chainsim) {
     const std::string endpoints = chainsim.esplora_url() + "," + chainsim.electrum_url();
-    setenv("TALVO_WALLET_ENDPOINTS", endpoints.c_str(), 1);
-    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
+    talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", endpoints);
+    talvo::test::set_environment("TALVO_WALLET_CA_FILE", chainsim.ca_file());
   }
   ~ChainsimEnvironment() {
-    unsetenv("TALVO_WALLET_ENDPOINTS");
-    unsetenv("TALVO_WALLET_CA_FILE");
+    talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+    talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   }
   ChainsimEnvironment(const ChainsimEnvironment&) = delete;
   ChainsimEnvironment& operator=(const ChainsimEnvironment&) = delete;

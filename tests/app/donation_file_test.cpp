@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace app {
 namespace {
 
 class DonationFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-donation-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+    dir_ = talvo::test::create_temp_folder("donation");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -119,21 +120,18 @@ namespace {
 
 TEST(AppPaths, DataFilesLiveBesideTheExecutable) {
   const std::filesystem::path base = app_base_dir();
-  EXPECT_TRUE(std::filesystem::exists(base / "talvo_app_tests"));
+  EXPECT_TRUE(std::filesystem::exists(base / ("talvo_app_tests" TALVO_EXECUTABLE_SUFFIX)));
   EXPECT_EQ(vault_path(), base / "data" / "talvo.wallet");
   EXPECT_EQ(donation_address_path(), base / "data" / "donation_address.txt");
 }
 
 TEST(AppPaths, VaultExistsForAnyKindOfEntry) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "talvo-paths-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(pattern.data());
-  override_app_base_dir(dir);
+  talvo::test::TempFolder dir{"paths"};
+  override_app_base_dir(dir.path);
   EXPECT_FALSE(vault_exists());
-  std::filesystem::create_directories(dir / "data");
-  std::filesystem::create_symlink(dir / "nowhere", dir / "data" / "talvo.wallet");  // dangling link
+  std::filesystem::create_directories(dir.path / "data" / "talvo.wallet");  // a folder in its place
   EXPECT_TRUE(vault_exists());
   override_app_base_dir({});
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

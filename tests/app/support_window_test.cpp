@@ -1,14 +1,16 @@
 // The support dialog driven through the headless harness, and its QR code.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "app/app_paths.h"
 #include "app/qr_code.h"
+#include "child_process.h"
+#include "platform/file_io.h"
 #include "ui_harness.h"
 
 namespace app {
@@ -158,7 +160,7 @@ TEST(QrCode, ModuleGeometryHasQuietZoneAndOverlap) {
 // Paints the code as the dialog does and reads it back with zbarimg, an
 // independent decoder.
 TEST(QrCode, PaintedCodeDecodesWithZbar) {
-  if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "zbarimg not installed";
+  if (std::string_view(TALVO_ZBARIMG).ends_with("NOTFOUND")) GTEST_SKIP() << "zbarimg not installed";
   const std::string text = "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh";
   auto qr = encode_qr(text);
   ASSERT_TRUE(qr);
@@ -171,20 +173,20 @@ TEST(QrCode, PaintedCodeDecodesWithZbar) {
       }
     }
   }
-  const std::filesystem::path image =
-      std::filesystem::temp_directory_path() / ("talvo-qr-" + std::to_string(::getpid()) + ".pgm");
+  // Below the build folder: a path the decoder reads also when it is a Linux
+  // program started from Windows under Wine.
+  const std::filesystem::path image = std::filesystem::path(TALVO_BINARY_DIR) / "test-tmp" /
+                                      ("talvo-qr-" + std::to_string(platform::current_process_id()) + ".pgm");
+  std::filesystem::create_directories(image.parent_path());
   {
     std::ofstream out(image, std::ios::binary);
     out << "P5\n" << side << " " << side << "\n255\n";
     out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
   }
-  const std::string command = "zbarimg --quiet --raw " + image.string();
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string decoded;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) decoded += buffer;
-  ::pclose(pipe);
+  talvo::test::ChildProcess zbarimg({TALVO_ZBARIMG, "--quiet", "--raw", image.generic_string()});
+  zbarimg.close_stdin();
+  std::string decoded = zbarimg.read_to_end(std::chrono::seconds(30));
+  zbarimg.wait(std::chrono::seconds(10));
   std::filesystem::remove(image);
   while (!decoded.empty() && decoded.back() == '\n') decoded.pop_back();
   EXPECT_EQ(decoded, text);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "bitcoin/bip39.h"
 #include "bitcoin/bytes.h"
 #include "bitcoin/hash.h"
+#include "temp_folder.h"
 #include "wallet/lifecycle.h"
 
 namespace app::testing {
@@ -55,14 +57,11 @@ inline OpenWallet make_open_wallet(std::string backend_label,
 class UiHarness {
  public:
   explicit UiHarness(ImVec2 display_size = {960, 540}, const std::string& donation_file_content = "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-ui-XXXXXX").string();
-    base_dir = ::mkdtemp(pattern.data());
+    base_dir = talvo::test::create_temp_folder("ui");
     override_app_base_dir(base_dir);
     if (!donation_file_content.empty()) {
       std::filesystem::create_directories(base_dir / "data");
-      std::FILE* file = std::fopen((base_dir / "data" / "donation_address.txt").c_str(), "wb");
-      std::fwrite(donation_file_content.data(), 1, donation_file_content.size(), file);
-      std::fclose(file);
+      std::ofstream(base_dir / "data" / "donation_address.txt", std::ios::binary) << donation_file_content;
     }
     context_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

@@ -4,11 +4,7 @@
 // on a free loopback port.
 #pragma once
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +17,8 @@
 #include "child_process.h"
 #include "network/backends.h"
 #include "network/scan_common.h"
+#include "scoped_environment.h"
+#include "test_socket.h"
 
 namespace network::testing {
 
@@ -47,36 +45,16 @@ inline chain::Wallet test_wallet(bitcoin::NetworkKind network = bitcoin::Network
       [](std::uint32_t i) { return test_script(chain::Keychain::Internal, i); });
 }
 
-// A free loopback TCP port at the time of the call.
-inline int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-inline bool port_accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
+using talvo::test::free_port;
+using talvo::test::port_accepts;
+using talvo::test::ScopedEnvironment;
 
 // microsocks listening on 127.0.0.1; stops with this object.
 class Microsocks {
  public:
   Microsocks() : port_(free_port()) {
     process_ = std::make_unique<talvo::test::ChildProcess>(std::vector<std::string>{
-        talvo::test::find_on_path("microsocks"), "-i", "127.0.0.1", "-p", std::to_string(port_)});
+        TALVO_MICROSOCKS, "-i", "127.0.0.1", "-p", std::to_string(port_)});
     for (int i = 0; i < 200 && !port_accepts(port_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

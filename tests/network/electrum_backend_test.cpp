@@ -205,37 +205,6 @@ TEST_F(ElectrumBackend, ReorganisationBetweenTwoSyncsIsFollowed) {
             *bitcoin::txid_from_hex(sim().state()["tip_hash"].get<std::string>()));
 }
 
-TEST_F(ElectrumBackend, ThroughSocksProxyAndNeverAroundIt) {
-  fund(Keychain::External, 0, 10'000);
-  auto wallet = test_wallet();
-  {
-    Microsocks proxy;
-    auto summary = electrum_attempt(wallet, sim().electrum_url(), proxy.address(), options());
-    ASSERT_TRUE(summary) << summary.error().message;
-    EXPECT_EQ(summary->confirmed, 10'000u);
-  }
-  // The listener is gone: the attempt fails at connection, and the server
-  // sees no connection at all.
-  const auto before = sim().connections()["electrum"]["tcp"].get<int>();
-  const int closed_port = free_port();
-  auto wallet2 = test_wallet();
-  auto summary = electrum_attempt(wallet2, sim().electrum_url(),
-                                  "127.0.0.1:" + std::to_string(closed_port), options());
-  ASSERT_FALSE(summary);
-  EXPECT_EQ(sim().connections()["electrum"]["tcp"].get<int>(), before);
-}
-
-TEST_F(ElectrumBackend, HostNamesAreResolvedByTheProxy) {
-  Microsocks proxy;
-  auto wallet = test_wallet();
-  // A name no resolver knows: the error is the proxy's, not a local lookup's.
-  auto summary = electrum_attempt(wallet, "ssl://no-such-host.invalid:50002", proxy.address(), options());
-  ASSERT_FALSE(summary);
-  EXPECT_EQ(summary.error().message.find("Could not resolve host"), std::string::npos)
-      << summary.error().message;
-  EXPECT_NE(summary.error().message.find("SOCKS"), std::string::npos) << summary.error().message;
-}
-
 TEST_F(ElectrumBackend, BroadcastRejectedCarriesTheServerError) {
   bitcoin::Transaction tx;
   tx.inputs.push_back({{bitcoin::Hash256{1}, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});

@@ -3,7 +3,7 @@
 #include "network/endpoint_tables.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include "scoped_environment.h"
 
 namespace network {
 namespace {
@@ -90,8 +90,8 @@ class EnvironmentTest : public ::testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
-    unsetenv("TALVO_WALLET_ENDPOINTS");
-    unsetenv("TALVO_WALLET_CA_FILE");
+    talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+    talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   }
 };
 
@@ -103,8 +103,8 @@ TEST_F(EnvironmentTest, UnsetVariablesGiveTheBuiltInTables) {
 }
 
 TEST_F(EnvironmentTest, OwnServersReplaceTheTablesAndCaFileIsTaken) {
-  setenv("TALVO_WALLET_ENDPOINTS", "ssl://localhost:1234", 1);
-  setenv("TALVO_WALLET_CA_FILE", "/tmp/ca.pem", 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", "ssl://localhost:1234");
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", "/tmp/ca.pem");
   auto config = backend_config_from_environment(bitcoin::NetworkKind::Bitcoin);
   ASSERT_TRUE(config);
   EXPECT_EQ(config->tables.electrum, std::vector<std::string>{"ssl://localhost:1234"});
@@ -113,12 +113,12 @@ TEST_F(EnvironmentTest, OwnServersReplaceTheTablesAndCaFileIsTaken) {
 }
 
 TEST_F(EnvironmentTest, MalformedValuesNeverFallBackToPublicServers) {
-  setenv("TALVO_WALLET_ENDPOINTS", "electrum.example.org:50002", 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", "electrum.example.org:50002");
   EXPECT_FALSE(backend_config_from_environment(bitcoin::NetworkKind::Bitcoin));
-  setenv("TALVO_WALLET_ENDPOINTS", "", 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", "");
   EXPECT_FALSE(backend_config_from_environment(bitcoin::NetworkKind::Bitcoin));
-  unsetenv("TALVO_WALLET_ENDPOINTS");
-  setenv("TALVO_WALLET_CA_FILE", "", 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", "");
   auto config = backend_config_from_environment(bitcoin::NetworkKind::Bitcoin);
   ASSERT_FALSE(config);
   EXPECT_EQ(config.error().message, "TALVO_WALLET_CA_FILE is set but empty");

@@ -127,22 +127,6 @@ TEST_F(EsploraBackend, CertificateForAnotherNameIsRefused) {
   EXPECT_TRUE(logged("esplora", "").empty());
 }
 
-TEST_F(EsploraBackend, ThroughSocksProxyAndFailingWhenItIsClosed) {
-  fund(Keychain::External, 2, 12'000);
-  Microsocks proxy;
-  auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), proxy.address(), options());
-  ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->confirmed, 12'000u);
-
-  const auto before = sim().connections()["esplora"]["tcp"].get<int>();
-  auto wallet2 = test_wallet();
-  auto failed = esplora_attempt(wallet2, sim().esplora_url(),
-                                "127.0.0.1:" + std::to_string(free_port()), options());
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(sim().connections()["esplora"]["tcp"].get<int>(), before);
-}
-
 TEST_F(EsploraBackend, BroadcastRefusedCarriesStatusAndText) {
   bitcoin::Transaction tx;
   tx.inputs.push_back({{bitcoin::Hash256{2}, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});

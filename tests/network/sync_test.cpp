@@ -51,27 +51,6 @@ TEST_F(Strategy, DirectRouteFailingEverywhereNamesEveryAttemptInOrder) {
   EXPECT_TRUE(message.ends_with("]"));
 }
 
-TEST_F(Strategy, TorRouteGoesThroughTheProxyElectrumFirst) {
-  fund(Keychain::External, 0, 8'000);
-  Microsocks proxy;
-  const EndpointTables tables{{sim().electrum_wrongname_url(), sim().electrum_url()},
-                              {sim().esplora_url()}};
-  auto wallet = test_wallet();
-  std::ostringstream diagnostics;
-  auto summary = sync_via_tor(wallet, proxy.address(), tables, options(), diagnostics);
-  ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
-  EXPECT_EQ(summary->confirmed, 8'000u);
-  const std::string lines = diagnostics.str();
-  EXPECT_TRUE(lines.starts_with("TOR Electrum 1/2: " + sim().electrum_wrongname_url() +
-                                "\nTOR Electrum failed: " + sim().electrum_wrongname_url() + " -> "))
-      << lines;
-  EXPECT_TRUE(lines.ends_with("TOR Electrum 2/2: " + sim().electrum_url() +
-                              "\nTOR Electrum connected: " + sim().electrum_url() + "\n"))
-      << lines;
-  EXPECT_EQ(requests_at("esplora"), 0);
-}
-
 TEST_F(Strategy, TorRouteWithTheListenerClosedNeverConnectsDirectly) {
   const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
   const auto before = sim().connections();
@@ -114,12 +93,12 @@ TEST_F(Strategy, BroadcastOnTheTorRouteNeedsTheSocksAddress) {
 
 TEST_F(Strategy, OwnServersFromTheEnvironmentReplaceThePublicOnes) {
   fund(Keychain::External, 0, 9'000);
-  setenv("TALVO_WALLET_ENDPOINTS", sim().electrum_url().c_str(), 1);
-  setenv("TALVO_WALLET_CA_FILE", sim().ca_file().c_str(), 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", sim().electrum_url());
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", sim().ca_file());
   auto wallet = test_wallet();
   auto summary = sync_direct(wallet);
-  unsetenv("TALVO_WALLET_ENDPOINTS");
-  unsetenv("TALVO_WALLET_CA_FILE");
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->endpoint, sim().electrum_url());
   EXPECT_EQ(summary->confirmed, 9'000u);
@@ -140,11 +119,11 @@ TEST_F(Strategy, LoadedWalletFromAPhraseSynchronisesItsFirstAddress) {
   ASSERT_TRUE(loaded) << loaded.error().message;
   const auto addresses = wallet::reveal_first_addresses(*loaded);
   sim().fund(addresses.receive, 33'000);
-  setenv("TALVO_WALLET_ENDPOINTS", sim().esplora_url().c_str(), 1);
-  setenv("TALVO_WALLET_CA_FILE", sim().ca_file().c_str(), 1);
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", sim().esplora_url());
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", sim().ca_file());
   auto summary = sync_direct(*loaded);
-  unsetenv("TALVO_WALLET_ENDPOINTS");
-  unsetenv("TALVO_WALLET_CA_FILE");
+  talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+  talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
   EXPECT_EQ(summary->confirmed, 33'000u);

@@ -1,11 +1,6 @@
 // Environment, path text, canonical paths, folder removal and TCP limits.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,30 +11,30 @@
 #include "platform/remove_tree.h"
 #include "platform/tcp.h"
 #include "platform/utf8.h"
+#include "scoped_environment.h"
+#include "system_texts.h"
+#include "temp_folder.h"
+#include "test_socket.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    path = fs::temp_directory_path() / ("talvo-platform-" + std::to_string(getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using talvo::test::ScopedEnvironment;
+using talvo::test::TempFolder;
 
 TEST(Environment, ReadsTextAndBytes) {
-  setenv("TALVO_TEST_PLAIN", "/home/user", 1);
-  setenv("TALVO_TEST_BYTES", "/home/\xff", 1);
-  unsetenv("TALVO_TEST_UNSET");
+  ScopedEnvironment plain{"TALVO_TEST_PLAIN", "/home/user"};
+  ScopedEnvironment accented{"TALVO_TEST_ACCENTED", talvo::test::utf8_path("/home/Z\xc3\xbcrich")};
+  ScopedEnvironment bytes{"TALVO_TEST_BYTES", talvo::test::path_that_is_not_unicode()};
+  ScopedEnvironment unset{"TALVO_TEST_UNSET", std::nullopt};
+  ScopedEnvironment empty{"TALVO_TEST_EMPTY", ""};
   EXPECT_EQ(environment_text("TALVO_TEST_PLAIN"), "/home/user");
+  EXPECT_EQ(environment_text("TALVO_TEST_ACCENTED"), "/home/Z\xc3\xbcrich");
   EXPECT_EQ(environment_text("TALVO_TEST_BYTES"), std::nullopt);
-  EXPECT_EQ(environment_path("TALVO_TEST_BYTES"), fs::path("/home/\xff"));
+  EXPECT_EQ(environment_path("TALVO_TEST_BYTES"), talvo::test::path_that_is_not_unicode());
   EXPECT_EQ(environment_path("TALVO_TEST_UNSET"), std::nullopt);
+  EXPECT_EQ(environment_text("TALVO_TEST_EMPTY"), "");
 }
 
 TEST(Utf8, ValidatesAndRepairs) {
@@ -49,35 +44,28 @@ TEST(Utf8, ValidatesAndRepairs) {
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));              // surrogate
   EXPECT_FALSE(is_valid_utf8("\xe2\x82"));                  // cut off
   EXPECT_EQ(repair_utf8("a\xffz"), "a\xef\xbf\xbdz");
-  EXPECT_EQ(display_text(fs::path("/tmp/\xff")), "/tmp/\xef\xbf\xbd");
-  EXPECT_EQ(unicode_text(fs::path("/tmp/\xff")), std::nullopt);
+  const fs::path not_unicode = talvo::test::path_that_is_not_unicode();
+  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+  EXPECT_EQ(display_text(not_unicode), *unicode_text(not_unicode.parent_path()) + separator + "\xef\xbf\xbd");
+  EXPECT_EQ(unicode_text(not_unicode), std::nullopt);
 }
 
 TEST(ExecutablePath, NamesThisTestProgram) {
   auto path = executable_path();
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(path->filename(), "talvo_platform_tests");
+  EXPECT_EQ(path->filename(), "talvo_platform_tests" TALVO_EXECUTABLE_SUFFIX);
 }
 
-TEST(CanonicalPath, ResolvesLinksAndDots) {
+TEST(CanonicalPath, ResolvesDots) {
   TempFolder temp;
   fs::create_directories(temp.path / "real" / "inner");
-  fs::create_directory_symlink(temp.path / "real", temp.path / "link");
-  auto resolved = canonical_path(temp.path / "link" / "inner" / ".." / "inner");
-  ASSERT_TRUE(resolved.has_value());
-  EXPECT_EQ(*resolved, fs::canonical(temp.path / "real" / "inner"));
+  auto resolved = canonical_path(temp.path / "real" / "." / "inner" / ".." / "inner");
+  auto plain = canonical_path(temp.path / "real" / "inner");
+  ASSERT_TRUE(resolved.has_value() && plain.has_value());
+  EXPECT_EQ(*resolved, *plain);  // in the system's form (\\?\ on Windows)
+  EXPECT_EQ(resolved->filename(), "inner");
+  EXPECT_EQ(resolved->parent_path().filename(), "real");
   EXPECT_FALSE(canonical_path(temp.path / "missing").has_value());
-}
-
-TEST(RemoveTree, RemovesLinksWithoutFollowingThem) {
-  TempFolder temp;
-  fs::create_directories(temp.path / "keep");
-  std::ofstream(temp.path / "keep" / "file") << "x";
-  fs::create_directories(temp.path / "doomed" / "sub");
-  fs::create_directory_symlink(temp.path / "keep", temp.path / "doomed" / "sub" / "link");
-  ASSERT_TRUE(remove_tree(temp.path / "doomed").has_value());
-  EXPECT_FALSE(fs::exists(temp.path / "doomed"));
-  EXPECT_TRUE(fs::exists(temp.path / "keep" / "file"));
 }
 
 TEST(RemoveTree, RefusesAPlainFile) {
@@ -85,7 +73,8 @@ TEST(RemoveTree, RefusesAPlainFile) {
   std::ofstream(temp.path / "file") << "x";
   auto removed = remove_tree(temp.path / "file");
   ASSERT_FALSE(removed.has_value());
-  EXPECT_NE(removed.error().message.find("Not a directory"), std::string::npos);
+  EXPECT_NE(removed.error().message.find(talvo::test::not_a_folder_text()), std::string::npos)
+      << removed.error().message;
   EXPECT_TRUE(fs::exists(temp.path / "file"));
 }
 
@@ -105,36 +94,31 @@ TEST(Ipv4Endpoint, ParsesOnlyAddressAndPort) {
 }
 
 TEST(Tcp, ConnectsReadsAndSeesTheClose) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  listen(listener, 1);
-  std::string endpoint = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  auto listener = talvo::test::TestSocket::listen(0);
+  ASSERT_TRUE(listener.has_value());
+  std::string endpoint = "127.0.0.1:" + std::to_string(listener->port());
 
   auto stream = tcp_connect(endpoint, std::chrono::milliseconds(500));
   ASSERT_TRUE(stream.has_value()) << stream.error().message;
-  int peer = accept(listener, nullptr, nullptr);
+  auto peer = listener->accept(std::chrono::seconds(5));
+  ASSERT_TRUE(peer.has_value());
   std::byte buffer[16];
   auto timed_out = stream->read_some(buffer, std::chrono::milliseconds(50));
   ASSERT_FALSE(timed_out.has_value());
-  EXPECT_NE(timed_out.error().message.find("timed out"), std::string::npos);
-  ASSERT_EQ(write(peer, "hi", 2), 2);
-  close(peer);
+  EXPECT_EQ(timed_out.error().message, talvo::test::timed_out_text());
+  ASSERT_TRUE(peer->send_all("hi"));
+  peer->close();
   auto got = stream->read_some(buffer, std::chrono::milliseconds(500));
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, 2u);
   auto closed = stream->read_some(buffer, std::chrono::milliseconds(500));
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(*closed, 0u);
-  close(listener);
+  listener->close();
 
   auto refused = tcp_connect(endpoint, std::chrono::milliseconds(500));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().message.find("refused"), std::string::npos) << refused.error().message;
+  EXPECT_EQ(refused.error().message, talvo::test::connection_refused_text());
 }
 
 }  // namespace

@@ -2,23 +2,29 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "process_probe.h"
+#include "system_texts.h"
+#include "temp_folder.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-Process start_shell(const std::string& script, std::optional<fs::path> folder = std::nullopt) {
-  auto process = start_process({.program = "/bin/sh", .arguments = {"-c", script}, .working_directory = folder});
+// The small test program: "exit N", "sleep S" or "cwd FILE".
+Process start_child(std::vector<std::string> arguments, std::optional<fs::path> folder = std::nullopt) {
+  auto process = start_process({.program = TALVO_TEST_CHILD, .arguments = std::move(arguments), .working_directory = folder});
   EXPECT_TRUE(process.has_value()) << process.error().message;
   return std::move(*process);
 }
+
+
 
 TEST(ExitStatusText, NamesCodesAndSignals) {
   struct Case {
@@ -38,7 +44,7 @@ TEST(ExitStatusText, NamesCodesAndSignals) {
 }
 
 TEST(Process, ReportsExitCode) {
-  Process process = start_shell("exit 7");
+  Process process = start_child({"exit", "7"});
   auto status = process.wait();
   ASSERT_TRUE(status.has_value()) << status.error().message;
   EXPECT_EQ(exit_status_text(*status), "exit code: 7");
@@ -46,14 +52,14 @@ TEST(Process, ReportsExitCode) {
 }
 
 TEST(Process, PollsWithoutWaiting) {
-  Process sleeper = start_shell("exec sleep 5");
+  Process sleeper = start_child({"sleep", "5"});
   auto running = sleeper.try_wait();
   ASSERT_TRUE(running.has_value());
   EXPECT_FALSE(running->has_value());
   ASSERT_TRUE(sleeper.terminate().has_value());
   auto status = sleeper.wait();
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(exit_status_text(*status), "signal: 9");
+  EXPECT_EQ(exit_status_text(*status), talvo::test::terminated_status_text());
   // Once reaped, polling and terminating again are harmless.
   auto again = sleeper.try_wait();
   ASSERT_TRUE(again.has_value());
@@ -62,7 +68,7 @@ TEST(Process, PollsWithoutWaiting) {
 }
 
 TEST(Process, PollSeesTheEnd) {
-  Process process = start_shell("exit 0");
+  Process process = start_child({"exit", "0"});
   for (int i = 0; i < 200; ++i) {
     auto status = process.try_wait();
     ASSERT_TRUE(status.has_value());
@@ -76,47 +82,48 @@ TEST(Process, PollSeesTheEnd) {
 }
 
 TEST(Process, RunsInTheGivenFolder) {
-  fs::path folder = fs::temp_directory_path() / ("talvo-process-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  Process process = start_shell("pwd > here.txt", folder);
+  talvo::test::TempFolder temp{"process"};
+  fs::path folder = temp.path;
+  Process process = start_child({"cwd", "here.txt"}, folder);
   ASSERT_TRUE(process.wait().has_value());
   std::ifstream file(folder / "here.txt");
   std::string line;
   std::getline(file, line);
-  EXPECT_EQ(fs::path(line), fs::canonical(folder));
-  fs::remove_all(folder);
+  EXPECT_TRUE(fs::equivalent(fs::path(line), folder)) << line;
 }
 
 TEST(Process, MissingProgramFailsWithTheSystemMessage) {
-  auto process = start_process({.program = "/nonexistent/program", .arguments = {}, .working_directory = {}});
+  talvo::test::TempFolder temp{"process"};
+  auto process = start_process({.program = temp.path / "program", .arguments = {}, .working_directory = {}});
   ASSERT_FALSE(process.has_value());
-  EXPECT_NE(process.error().message.find("No such file or directory"), std::string::npos)
-      << process.error().message;
+  EXPECT_EQ(process.error().message, talvo::test::missing_file_text());
 }
 
 TEST(Process, MissingFolderFailsWithTheSystemMessage) {
-  auto process = start_process({.program = "/bin/true", .arguments = {}, .working_directory = "/nonexistent/folder"});
+  talvo::test::TempFolder temp{"process"};
+  auto process = start_process(
+      {.program = TALVO_TEST_CHILD, .arguments = {"exit", "0"}, .working_directory = temp.path / "missing"});
   ASSERT_FALSE(process.has_value());
-  EXPECT_NE(process.error().message.find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(process.error().message, talvo::test::missing_working_folder_text());
 }
 
 TEST(Process, DestroyingARunningProcessEndsIt) {
   std::int64_t pid;
   {
-    Process process = start_shell("exec sleep 5");
+    Process process = start_child({"sleep", "5"});
     pid = process.id();
     Process moved = std::move(process);
     EXPECT_FALSE(process.valid());
     EXPECT_TRUE(moved.valid());
   }
-  EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0);  // reaped, no longer exists
+  EXPECT_FALSE(talvo::test::process_exists(pid));  // ended (and reaped on POSIX)
 }
 
 TEST(Process, ChildStartedFromAnEndedThreadKeepsRunning) {
   // The parent-death signal follows the forking thread, so a child started by a
   // job thread that has finished must still be alive.
   std::optional<Process> process;
-  std::thread([&] { process = start_shell("exec sleep 5"); }).join();
+  std::thread([&] { process = start_child({"sleep", "5"}); }).join();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto status = process->try_wait();
   ASSERT_TRUE(status.has_value());

@@ -29,7 +29,7 @@ int port_of(const nlohmann::json& info, const char* key) {
 
 ChainsimProcess::ChainsimProcess(ChainsimOptions options) {
   child_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-      find_on_path("node"), std::string(TALVO_SOURCE_DIR) + "/tests/fixtures/chainsim/server.js", "--network",
+      TALVO_NODE, std::string(TALVO_SOURCE_DIR) + "/tests/fixtures/chainsim/server.js", "--network",
       options.network, "--blocks", std::to_string(options.blocks)});
   std::string line = child_->read_line(std::chrono::seconds(60));
   auto info = nlohmann::json::parse(line, nullptr, false);

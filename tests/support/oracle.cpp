@@ -15,7 +15,7 @@ nlohmann::json verify_with_oracle(const std::string& tx_hex, const std::vector<O
   for (const auto& p : prevouts) request["prevouts"].push_back({{"script_hex", p.script_hex}, {"value", p.value}});
   if (!expect.is_null()) request["expect"] = expect;
 
-  ChildProcess oracle({find_on_path("node"), std::string(TALVO_SOURCE_DIR) + "/tests/oracle/oracle.js"});
+  ChildProcess oracle({TALVO_NODE, std::string(TALVO_SOURCE_DIR) + "/tests/oracle/oracle.js"});
   oracle.write_all(request.dump());
   oracle.close_stdin();
   std::string output = oracle.read_to_end(std::chrono::seconds(60));

@@ -2,12 +2,11 @@
 // against the fake Tor, the port pre-check, and the TorRuntime handle.
 #include "tor/bootstrap.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "tor/launch.h"
@@ -19,8 +18,6 @@ namespace {
 using namespace tor_test;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-
-bool process_exists(std::int64_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
 
 TEST(BootstrapReply, ProgressIsTakenOnlyFromAProperReply) {
   struct Case {
@@ -88,34 +85,36 @@ TEST(BootstrapReply, PhaseTagFollowsTheProgress) {
 // fixed bytes, optionally keeping the connection open afterwards.
 class ScriptedControl {
  public:
-  ScriptedControl(std::string answer, bool keep_open) : port_(free_port()), listener_(port_) {
+  ScriptedControl(std::string answer, bool keep_open) : listener_(TestSocket::listen(0)) {
+    if (!listener_) throw std::runtime_error("no loopback listener");
+    port_ = listener_->port();
     thread_ = std::thread([this, answer = std::move(answer), keep_open] {
-      int client = accept(listener_.fd, nullptr, nullptr);
-      if (client < 0) return;
-      char buffer[4096];
+      std::optional<TestSocket> client;
+      while (!client && !stop_) client = listener_->accept(50ms);
+      if (!client) return;
       while (request_.find("QUIT\r\n") == std::string::npos) {
-        ssize_t got = recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        request_.append(buffer, static_cast<std::size_t>(got));
+        std::string got = client->receive(10s);
+        if (got.empty()) break;
+        request_ += got;
       }
-      (void)!send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      client->send_all(answer);
       if (keep_open) {
-        while (recv(client, buffer, sizeof buffer, 0) > 0) {
+        while (!client->receive(10s).empty()) {
         }
       }
-      close(client);
     });
   }
   ~ScriptedControl() {
-    shutdown(listener_.fd, SHUT_RDWR);
+    stop_ = true;
     thread_.join();
   }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   const std::string& request() const { return request_; }
 
  private:
-  int port_;
-  Listener listener_;
+  std::optional<TestSocket> listener_;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
   std::string request_;
   std::thread thread_;
 };
@@ -168,7 +167,7 @@ class FakeTorBootstrap : public ::testing::Test {
  protected:
   TempFolder temp{"bootstrap"};
   TorStartOptions options;
-  RuntimePaths paths{temp.path / "tor", temp.path / "pluggable_transports" / "lyrebird"};
+  RuntimePaths paths{temp.path / TOR_NAME, temp.path / "pluggable_transports" / LYREBIRD_NAME};
   std::optional<ScopedEnvironment> progress, socks, exit_code;
 
   void SetUp() override {
@@ -234,14 +233,13 @@ TEST_F(FakeTorBootstrap, NinetyNineNeverTriesTheSocksPort) {
   fake("99", "none");
   Listener socks_watch(std::stoi(options.endpoints.socks_addr.substr(10)));
   ASSERT_TRUE(socks_watch.ok());
-  fcntl(socks_watch.fd, F_SETFL, O_NONBLOCK);
   std::int64_t pid = 0;
   auto [runtime, lines] = run(&pid);
   ASSERT_FALSE(runtime.has_value());
   EXPECT_EQ(runtime.error().message,
             "Snowflake did not complete bootstrap within 2 seconds (last ControlPort progress: Some(99))");
   EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 99%\n");  // printed once, not per cycle
-  EXPECT_LT(accept(socks_watch.fd, nullptr, nullptr), 0);   // nobody knocked
+  EXPECT_FALSE(socks_watch.socket->accept(0ms));           // nobody knocked
   EXPECT_FALSE(process_exists(pid));
 }
 
@@ -314,7 +312,7 @@ TEST_F(FakeTorBootstrap, RefusedTorrcEndsTheWait) {
 
 TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
   TempFolder data;
-  auto sleeper = platform::start_process({.program = "/bin/sleep", .arguments = {"30"}, .working_directory = {}});
+  auto sleeper = platform::start_process({.program = TALVO_TEST_CHILD, .arguments = {"sleep", "30"}, .working_directory = {}});
   ASSERT_TRUE(sleeper.has_value());
   std::int64_t pid = sleeper->id();
   TorStartOptions options;
@@ -331,7 +329,7 @@ TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
 }
 
 TEST(TorRuntime, DestroyingAfterTheProcessEndedIsFine) {
-  auto quick = platform::start_process({.program = "/bin/true", .arguments = {}, .working_directory = {}});
+  auto quick = platform::start_process({.program = TALVO_TEST_CHILD, .arguments = {"exit", "0"}, .working_directory = {}});
   ASSERT_TRUE(quick.has_value());
   std::this_thread::sleep_for(100ms);
   TorRuntime runtime(std::move(*quick), "127.0.0.1:9250");
@@ -342,9 +340,10 @@ TEST(TorRuntime, DestroyingAfterTheProcessEndedIsFine) {
 // any folder is searched or written.
 TEST(StartTorRuntime, BusySocksAddressFailsAtOnce) {
   TempFolder temp{"precheck"};
-  write_file(temp.path / "home" / "setup_tor_runtime.sh", "touch \"$(dirname \"$0\")/ran\"\n");
-  ScopedEnvironment home{"TALVO_WALLET_HOME", (temp.path / "home").string()};
-  ScopedEnvironment data{"XDG_DATA_HOME", (temp.path / "data").string()};
+  // A setup script that would leave a mark if it ran.
+  write_file(temp.path / "home" / SETUP_SCRIPT_NAME, "touch \"$(dirname \"$0\")/ran\"\n");
+  ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
+  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
   Listener busy(9250);
   ASSERT_TRUE(busy.ok()) << "127.0.0.1:9250 is taken by something else";
   auto started = std::chrono::steady_clock::now();
@@ -358,13 +357,53 @@ TEST(StartTorRuntime, BusySocksAddressFailsAtOnce) {
 
 TEST(StartTorRuntime, BusyControlAddressAloneDoesNotStopTheStart) {
   TempFolder temp{"precheck"};
-  ScopedEnvironment home{"TALVO_WALLET_HOME", (temp.path / "home").string()};
+  ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
   Listener control(9251);
   ASSERT_TRUE(control.ok());
   auto runtime = start_tor_runtime();
   ASSERT_FALSE(runtime.has_value());
   // It went on to look for the runtime, of which there is none here.
-  EXPECT_EQ(runtime.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+  EXPECT_EQ(runtime.error().message,
+            "embedded Tor runtime is missing and " + std::string(SETUP_SCRIPT_NAME) + " was not found");
+}
+
+// No Tor outlives the program that started it, however that program ends: the
+// probe starts the fake Tor from a job thread, as the wallet does, and is
+// killed during the bootstrap, so that none of its destructors run.
+TEST(StartTorRuntime, NoTorOutlivesAProgramKilledDuringBootstrap) {
+  TempFolder temp{"outlive"};
+  fs::path source = temp.path / "home" / "runtime" / "tor";
+  fs::create_directories(source);
+  fs::copy_file(fake_tor_program(), source / TOR_NAME);
+  write_file(source / "pluggable_transports" / LYREBIRD_NAME, "", true);
+  ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
+  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
+  ScopedEnvironment progress{"TALVO_FAKE_TOR_PROGRESS", "10"};  // never done
+  ScopedEnvironment socks{"TALVO_FAKE_TOR_SOCKS", "listen"};
+  ScopedEnvironment exit_code{"TALVO_FAKE_TOR_EXIT", std::nullopt};
+
+  auto probe = platform::start_process(
+      {.program = TALVO_TOR_START_PROBE, .arguments = {"60"}, .working_directory = temp.path});
+  ASSERT_TRUE(probe.has_value()) << probe.error().message;
+  // The fake Tor notes its process id in its data folder once it listens.
+  fs::path pid_file = temp.path / "data" / "TALVO_WALLET" / "tor8" / "talvo_data" / "fake_tor.pid";
+  for (int i = 0; i < 400 && read_file(pid_file).empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_FALSE(read_file(pid_file).empty()) << "the fake Tor did not start";
+  const std::int64_t tor_pid = std::stoll(read_file(pid_file));
+  ASSERT_TRUE(process_exists(tor_pid));
+  ASSERT_TRUE(talvo::test::port_accepts(9251));
+
+  ASSERT_TRUE(probe->terminate().has_value());
+  ASSERT_TRUE(probe->wait().has_value());
+
+  bool gone = false;
+  for (int i = 0; i < 60 && !gone; ++i) {
+    gone = !process_exists(tor_pid);
+    if (!gone) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(gone) << "the Tor outlived the killed program";
+  if (!gone) talvo::test::kill_process(tor_pid);  // so that a failure leaves nothing behind
+  EXPECT_FALSE(talvo::test::port_accepts(9251));
 }
 
 }  // namespace

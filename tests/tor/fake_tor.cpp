@@ -19,18 +19,12 @@
 //                            that send real traffic through the "Tor" route
 //   TALVO_FAKE_TOR_EXIT      exit at once with this code, before listening
 //
-// Build target: talvo_fake_tor ($<TARGET_FILE:talvo_fake_tor> in CMake). It is
-// killed like Tor (SIGKILL); a microsocks it started dies with it.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Once it listens it writes its process id to fake_tor.pid in the data
+// directory, for tests that check that it does not outlive its owner.
+//
+// Build target: talvo_fake_tor ($<TARGET_FILE:talvo_fake_tor> in CMake), a
+// Windows program too. It is killed like Tor (SIGKILL, TerminateProcess); a
+// microsocks it started dies with it.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "platform/secure_random.h"
+#include "test_socket.h"
+
 namespace {
+
+using talvo::test::TestSocket;
 
 struct Config {
   std::string socks_addr;
@@ -81,19 +82,13 @@ std::pair<std::string, int> split_address(const std::string& address) {
   return {address.substr(0, colon), std::atoi(address.c_str() + colon + 1)};
 }
 
-int listen_on(const std::string& address) {
+// Tor listens on loopback only, and so does the fake.
+TestSocket listen_on(const std::string& address) {
   auto [host, port] = split_address(address);
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, host.c_str(), &sa.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 16) != 0) {
-    die("cannot listen on " + address);
-  }
-  return fd;
+  std::optional<TestSocket> listener;
+  if (host == "127.0.0.1") listener = TestSocket::listen(port);
+  if (!listener) die("cannot listen on " + address);
+  return std::move(*listener);
 }
 
 std::string to_hex(const std::string& bytes) {
@@ -111,21 +106,15 @@ std::string upper(std::string text) {
   return text;
 }
 
-void send_text(int fd, const std::string& text) {
-  ssize_t ignored = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-  (void)ignored;
-}
+void send_text(TestSocket& socket, const std::string& text) { socket.send_all(text); }
 
-void start_microsocks(const std::string& address) {
+// The platform layer ties the proxy to this program's life.
+platform::Process start_microsocks(const std::string& address) {
   auto [host, port] = split_address(address);
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::string port_text = std::to_string(port);
-    execlp("microsocks", "microsocks", "-i", host.c_str(), "-p", port_text.c_str(), nullptr);
-    _exit(127);
-  }
-  if (pid < 0) die("cannot start microsocks");
+  auto process = platform::start_process(
+      {.program = TALVO_MICROSOCKS, .arguments = {"-i", host, "-p", std::to_string(port)}, .working_directory = {}});
+  if (!process) die("cannot start microsocks: " + process.error().message);
+  return std::move(*process);
 }
 
 class ControlSession {
@@ -134,7 +123,7 @@ class ControlSession {
       : cookie_hex_(cookie_hex), readings_(readings), next_reading_(next_reading) {}
 
   // Handles the bytes received; false when the connection is to be closed.
-  bool receive(int fd, const std::string& bytes) {
+  bool receive(TestSocket& fd, const std::string& bytes) {
     buffer_ += bytes;
     for (;;) {
       auto end = buffer_.find("\r\n");
@@ -146,7 +135,7 @@ class ControlSession {
   }
 
  private:
-  bool answer(int fd, const std::string& line) {
+  bool answer(TestSocket& fd, const std::string& line) {
     std::string command = upper(line.substr(0, line.find(' ')));
     std::string argument = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
     if (command == "AUTHENTICATE") {
@@ -204,8 +193,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(config.data_directory);
   std::string cookie(32, '\0');
   {
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    random.read(cookie.data(), static_cast<std::streamsize>(cookie.size()));
+    std::uint8_t bytes[32];
+    platform::fill_secure_random(bytes);
+    cookie.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
     std::string path = config.data_directory + "/control_auth_cookie";
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(cookie.data(), static_cast<std::streamsize>(cookie.size()));
@@ -213,40 +203,38 @@ int main(int argc, char** argv) {
   std::string cookie_hex = to_hex(cookie);
 
   std::string socks_mode = environment("TALVO_FAKE_TOR_SOCKS", "listen");
-  int socks = -1;
+  std::optional<TestSocket> socks;
+  std::optional<platform::Process> microsocks;
   if (socks_mode == "listen" && !config.socks_addr.empty()) socks = listen_on(config.socks_addr);
-  if (socks_mode == "microsocks" && !config.socks_addr.empty()) start_microsocks(config.socks_addr);
-  int control = listen_on(config.control_addr);
+  if (socks_mode == "microsocks" && !config.socks_addr.empty()) microsocks = start_microsocks(config.socks_addr);
+  TestSocket control = listen_on(config.control_addr);
+  std::ofstream(config.data_directory + "/fake_tor.pid", std::ios::trunc) << platform::current_process_id() << "\n";
   std::printf("fake_tor: control %s, socks %s (%s)\n", config.control_addr.c_str(), config.socks_addr.c_str(),
               socks_mode.c_str());
   std::fflush(stdout);
 
   std::size_t next_reading = 0;
-  int client = -1;
+  std::optional<TestSocket> client;
   std::optional<ControlSession> session;
   for (;;) {
-    std::vector<pollfd> watched{{control, POLLIN, 0}};
-    if (socks >= 0) watched.push_back({socks, POLLIN, 0});
-    if (client >= 0) watched.push_back({client, POLLIN, 0});
-    if (poll(watched.data(), watched.size(), -1) < 0) continue;
-    for (const auto& entry : watched) {
-      if (!(entry.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      if (entry.fd == socks) {
-        int peer = accept(socks, nullptr, nullptr);
-        if (peer >= 0) close(peer);
-      } else if (entry.fd == control) {
-        int peer = accept4(control, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0) continue;
-        if (client >= 0) close(client);  // one session at a time, the newest wins
-        client = peer;
+    std::vector<TestSocket*> watched{&control};
+    if (socks) watched.push_back(&*socks);
+    if (client) watched.push_back(&*client);
+    auto ready = TestSocket::readable(watched, std::chrono::milliseconds(1000));
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (!ready[i]) continue;
+      if (watched[i] == &control) {
+        auto peer = control.accept(std::chrono::milliseconds(0));
+        if (!peer) continue;
+        client = std::move(*peer);  // one session at a time, the newest wins
         session.emplace(cookie_hex, readings, next_reading);
-      } else if (entry.fd == client) {
-        char buffer[4096];
-        ssize_t got = recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0 || !session->receive(client, std::string(buffer, static_cast<std::size_t>(got)))) {
-          close(client);
-          client = -1;
-        }
+        break;  // `watched` may point at the replaced connection
+      }
+      if (socks && watched[i] == &*socks) {
+        socks->accept(std::chrono::milliseconds(0));  // accepted and closed at once
+      } else if (client && watched[i] == &*client) {
+        std::string got = client->receive(std::chrono::milliseconds(0));
+        if (got.empty() || !session->receive(*client, got)) client.reset();
       }
     }
   }

@@ -1,4 +1,4 @@
-// The real tor, assembled into a runtime from Debian's tor and snowflake-client
+// The real tor's verdict on our configuration, and the real tor, assembled into a runtime from Debian's tor and snowflake-client
 // (the transport under the name lyrebird): located, copied, launched with our
 // configuration on the product addresses, watched through its real control
 // port with its real cookie. The machine is offline, so the bootstrap stays
@@ -14,6 +14,7 @@
 #include "platform/tcp.h"
 #include "tor/bootstrap.h"
 #include "tor/launch.h"
+#include "tor/torrc.h"
 #include "tor_test_support.h"
 
 namespace tor {
@@ -21,6 +22,51 @@ namespace {
 
 using namespace tor_test;
 using namespace std::chrono_literals;
+
+// Ids of the running processes whose executable lies below `folder`.
+std::vector<int> processes_running_from(const fs::path& folder) {
+  std::vector<int> found;
+  std::error_code missing;
+  fs::path canonical = fs::canonical(folder, missing);
+  if (missing) return found;
+  std::string prefix = canonical.string() + "/";
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+    if (error) continue;
+    // A zombie has no executable; one being reaped may still show "(deleted)".
+    if (exe.string().rfind(prefix, 0) == 0) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+TEST(Torrc, RealTorAcceptsIt) {
+  TempFolder temp;
+  fs::create_directories(temp.path / "pluggable_transports");
+  fs::copy_file("/usr/bin/snowflake-client", temp.path / "pluggable_transports" / "lyrebird");
+  ASSERT_TRUE(write_torrc(temp.path / "torrc").has_value());
+  fs::create_directories(temp.path / "talvo_data");
+  auto tor = platform::start_process(
+      {.program = "/usr/sbin/tor", .arguments = {"--verify-config", "-f", "torrc"}, .working_directory = temp.path});
+  ASSERT_TRUE(tor.has_value()) << tor.error().message;
+  auto status = tor->wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(platform::exit_status_text(*status), "exit code: 0");
+
+  // The check has teeth: a fingerprint one digit short is refused.
+  std::string broken = torrc_text();
+  broken.replace(broken.find("2B280B23E1107BB62ABFC40DDCC8824814F80A72 "), 41,
+                 "2B280B23E1107BB62ABFC40DDCC8824814F80A7 ");
+  write_file(temp.path / "torrc", broken);
+  tor = platform::start_process(
+      {.program = "/usr/sbin/tor", .arguments = {"--verify-config", "-f", "torrc"}, .working_directory = temp.path});
+  ASSERT_TRUE(tor.has_value());
+  status = tor->wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(status->success());
+}
 
 // Waits up to `limit` for the process list below `folder` to satisfy `done`.
 template <class Done>

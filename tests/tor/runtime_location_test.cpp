@@ -1,5 +1,6 @@
-// Finding the Tor programs in the candidate roots, the setup script path, and
-// the per-user working copy with its ready marker.
+// Finding the Tor programs in the candidate roots, and the per-user working
+// copy with its ready marker. Symbolic links, the Linux setup script and the
+// XDG folder rules are tested in links_test.cpp and runtime_location_posix_test.cpp.
 #include "tor/runtime_location.h"
 
 #include <gmock/gmock.h>
@@ -8,42 +9,14 @@
 #include <functional>
 
 #include "tor/tree_search.h"
-#include "tor_test_support.h"
+#include "runtime_location_fixture.h"
+#include "system_texts.h"
 
 namespace tor {
 namespace {
 
 using namespace tor_test;
 using ::testing::HasSubstr;
-
-// Three places a test can fill: the TALVO_WALLET_HOME root, the current folder
-// (third root) and the user data folder holding the working copy.
-class RuntimeLocation : public ::testing::Test {
- public:
-  TempFolder temp{"locate"};
-  fs::path home = temp.path / "home";
-  fs::path current = temp.path / "current";
-  fs::path data = temp.path / "data";
-  fs::path copy = data / "TALVO_WALLET" / "tor8";
-  ScopedEnvironment home_variable{"TALVO_WALLET_HOME", home.string()};
-  ScopedEnvironment data_variable{"XDG_DATA_HOME", data.string()};
-  std::optional<ScopedCurrentFolder> in_current;
-
-  void SetUp() override {
-    fs::create_directories(home);
-    fs::create_directories(current);
-    in_current.emplace(current);
-    // The executable's folder is the second root; it must hold nothing.
-    ASSERT_FALSE(fs::exists(fs::path(TALVO_BINARY_DIR) / "tests" / "tor" / "runtime"));
-  }
-
-  // ROOT/runtime/tor with the two programs; `tag` marks whose copy it is.
-  static void make_runtime(const fs::path& root, const std::string& tag, const std::string& tor_path = "tor",
-                           const std::string& lyrebird_path = "pluggable_transports/lyrebird") {
-    if (!tor_path.empty()) write_file(root / "runtime" / "tor" / tor_path, "tor from " + tag, true);
-    if (!lyrebird_path.empty()) write_file(root / "runtime" / "tor" / lyrebird_path, "lyrebird from " + tag, true);
-  }
-};
 
 TEST(TreeSearch, IgnoresOnlyAsciiCase) {
   EXPECT_TRUE(equal_ignoring_ascii_case("lyrebird.exe", "LyreBird.EXE"));
@@ -69,51 +42,16 @@ TEST(TreeSearch, PrefersTheListedFolderThenGoesDepthFirst) {
   EXPECT_FALSE(find_file_in_tree(temp.path, "a"));  // folders are never matches
 }
 
-TEST(TreeSearch, LinkLoopsEnd) {
-  TempFolder temp;
-  fs::create_directories(temp.path / "a" / "b");
-  fs::create_directory_symlink(temp.path, temp.path / "a" / "b" / "up");
-  fs::create_directory_symlink(temp.path / "a", temp.path / "a" / "b" / "again");
-  EXPECT_FALSE(find_file_in_tree(temp.path, "absent"));
-  write_file(temp.path / "a" / "b" / "present", "x");
-  EXPECT_TRUE(find_file_in_tree(temp.path, "present"));
-
-  TempFolder target;
-  ASSERT_TRUE(copy_tree(temp.path, target.path).has_value());
-  EXPECT_EQ(read_file(target.path / "a" / "b" / "present"), "x");
-  EXPECT_FALSE(fs::exists(target.path / "a" / "b" / "up"));  // the loop is not copied
-}
-
-TEST(TreeSearch, CopyFollowsLinksToFoldersAndReplacesFiles) {
-  TempFolder source, elsewhere, target;
-  write_file(elsewhere.path / "inner" / "file", "linked");
-  fs::create_directory_symlink(elsewhere.path, source.path / "link");
-  write_file(source.path / "plain", "new", true);
-  write_file(target.path / "out" / "plain", "old");
-  ASSERT_TRUE(copy_tree(source.path, target.path / "out").has_value());
-  EXPECT_EQ(read_file(target.path / "out" / "plain"), "new");
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(target.path / "out" / "link")));
-  EXPECT_EQ(read_file(target.path / "out" / "link" / "inner" / "file"), "linked");
-  auto perms = fs::status(target.path / "out" / "plain").permissions();
-  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
-}
-
-TEST(TreeSearch, CopyReportsTheFirstError) {
-  TempFolder source, target;
-  fs::create_symlink(source.path / "nowhere", source.path / "dangling");
-  auto copied = copy_tree(source.path, target.path / "out");
-  ASSERT_FALSE(copied.has_value());
-  EXPECT_THAT(copied.error().message, HasSubstr("No such file or directory"));
-}
-
 TEST_F(RuntimeLocation, CandidateRootsInOrder) {
   // Never the current folder: only TALVO_WALLET_HOME and the program's folder.
   auto roots = candidate_roots();
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0], home);
-  EXPECT_EQ(roots[1], fs::path(TALVO_BINARY_DIR) / "tests" / "tor");
+  // This program's folder (TALVO_BINARY_DIR names it relative to a drive on Windows).
+  EXPECT_EQ(roots[1].filename(), "tor");
+  EXPECT_TRUE(fs::is_regular_file(roots[1] / ("talvo_tor_tests" TALVO_EXECUTABLE_SUFFIX)));
   {
-    ScopedEnvironment invalid{"TALVO_WALLET_HOME", "/tmp/\xff"};
+    ScopedEnvironment invalid{"TALVO_WALLET_HOME", talvo::test::path_that_is_not_unicode()};
     EXPECT_EQ(candidate_roots().size(), 1u);
   }
   {
@@ -129,43 +67,42 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
   struct Case {
     const char* name;
     std::function<void(RuntimeLocation&)> setup;
-    const char* tor_content;    // expected in the working copy's tor, or null
-    const char* error;          // expected message, or null
-    const char* tor_below_copy; // expected tor path below the copy
+    const char* tor_content;     // expected in the working copy's tor, or null
+    std::string error;           // expected message, or empty
+    std::string tor_below_copy;  // expected tor path below the copy
   };
+  auto upper = [](std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  // "lyrebird" with a dotted capital I (U+0130) in place of its i.
+  std::string dotted = LYREBIRD_NAME;
+  dotted.replace(dotted.find('i'), 1, "\xc4\xb0");
   const Case cases[] = {
       {"TALVO_WALLET_HOME comes first",
        [](RuntimeLocation& t) {
          make_runtime(t.home, "home");
          make_runtime(t.current, "current");
        },
-       "tor from home", nullptr, "tor"},
+       "tor from home", "", TOR_NAME},
       {"a root without lyrebird is passed over (and the current folder is no root)",
        [](RuntimeLocation& t) {
-         make_runtime(t.home, "home", "tor", "");
+         make_runtime(t.home, "home", TOR_NAME, "");
          make_runtime(t.current, "current");
        },
-       nullptr, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
+       nullptr, nothing_found(), ""},
       {"other ASCII letter case is found",
-       [](RuntimeLocation& t) { make_runtime(t.home, "home", "TOR", "pluggable_transports/LyreBird"); },
-       "tor from home", nullptr, "TOR"},
+       [&](RuntimeLocation& t) { make_runtime(t.home, "home", upper(TOR_NAME), "pluggable_transports/LyreBird" + LYREBIRD_NAME.substr(8)); },
+       "tor from home", "", upper(TOR_NAME)},
       {"a name differing in a non-ASCII letter is not",
-       [](RuntimeLocation& t) { make_runtime(t.home, "home", "tor", "pluggable_transports/lyreb\xc4\xb0rd"); },
-       nullptr, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
+       [&](RuntimeLocation& t) { make_runtime(t.home, "home", TOR_NAME, "pluggable_transports/" + dotted); },
+       nullptr, nothing_found(), ""},
       {"nested layout",
-       [](RuntimeLocation& t) { make_runtime(t.home, "home", "tor/tor", "tor/pluggable_transports/lyrebird"); },
-       "tor from home", nullptr, "tor/tor"},
+       [](RuntimeLocation& t) { make_runtime(t.home, "home", "tor/" + TOR_NAME, "tor/pluggable_transports/" + LYREBIRD_NAME); },
+       "tor from home", "", "tor/" + TOR_NAME},
       {"a runtime planted in the current folder is not used",
-       [](RuntimeLocation& t) { make_runtime(t.current, "current"); }, nullptr,
-       "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
-      {"a link loop ends in not found",
-       [](RuntimeLocation& t) {
-         make_runtime(t.home, "home", "tor", "");
-         fs::create_directory_symlink(t.home / "runtime", t.home / "runtime" / "tor" / "loop");
-       },
-       nullptr, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
-      {"nothing anywhere", [](RuntimeLocation&) {}, nullptr,
-       "embedded Tor runtime is missing and setup_tor_runtime.sh was not found", nullptr},
+       [](RuntimeLocation& t) { make_runtime(t.current, "current"); }, nullptr, nothing_found(), ""},
+      {"nothing anywhere", [](RuntimeLocation&) {}, nullptr, nothing_found(), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +112,7 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
     fs::create_directories(home);
     c.setup(*this);
     auto located = locate_tor_runtime();
-    if (c.error) {
+    if (!c.error.empty()) {
       ASSERT_FALSE(located.has_value());
       EXPECT_EQ(located.error().message, c.error);
       continue;
@@ -288,7 +225,7 @@ TEST_F(RuntimeLocation, ReadyCopyMissingLyrebirdIsRenewed) {
   make_runtime(home, "first");
   ASSERT_TRUE(locate_tor_runtime().has_value());
   make_runtime(home, "second");
-  fs::remove(copy / "pluggable_transports" / "lyrebird");
+  fs::remove(copy / "pluggable_transports" / LYREBIRD_NAME);
   write_file(copy / "talvo_data" / "state", "old state");
   auto located = locate_tor_runtime();
   ASSERT_TRUE(located.has_value());
@@ -315,7 +252,7 @@ TEST_F(RuntimeLocation, SourceIsNeededEvenWithAReadyCopy) {
   fs::remove_all(home / "runtime");
   auto located = locate_tor_runtime();
   ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(located.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+  EXPECT_EQ(located.error().message, nothing_found());
 }
 
 TEST_F(RuntimeLocation, AFileWhereTheCopyGoesIsReported) {
@@ -323,64 +260,7 @@ TEST_F(RuntimeLocation, AFileWhereTheCopyGoesIsReported) {
   write_file(copy, "not a folder");
   auto located = locate_tor_runtime();
   ASSERT_FALSE(located.has_value());
-  EXPECT_THAT(located.error().message, HasSubstr("Not a directory"));
-}
-
-TEST_F(RuntimeLocation, UserFolderUnsetFailsOnlyAfterTheSourceIsFound) {
-  ScopedEnvironment no_data{"XDG_DATA_HOME", std::nullopt};
-  ScopedEnvironment no_home{"HOME", std::nullopt};
-  auto located = locate_tor_runtime();
-  ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(located.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
-  make_runtime(home, "home");
-  located = locate_tor_runtime();
-  ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(located.error().message, "HOME is not available");
-}
-
-TEST_F(RuntimeLocation, HomeFallbackWhenXdgDataHomeIsUnset) {
-  ScopedEnvironment no_data{"XDG_DATA_HOME", std::nullopt};
-  ScopedEnvironment user_home{"HOME", (temp.path / "user").string()};
-  auto folder = user_runtime_folder();
-  ASSERT_TRUE(folder.has_value());
-  EXPECT_EQ(*folder, temp.path / "user" / ".local" / "share" / "TALVO_WALLET" / "tor8");
-}
-
-// The setup script stands in the TALVO_WALLET_HOME root; a test script takes
-// the place of the real one.
-TEST_F(RuntimeLocation, SetupScriptOutcomes) {
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* error;  // null: success expected
-  };
-  const Case cases[] = {
-      {"exit 1", "exit 1\n", "Tor runtime setup failed with status exit code: 1"},
-      {"exit 0 without a runtime", "exit 0\n", "Tor runtime setup finished, but tor/lyrebird were not found"},
-      {"killed by a signal", "kill -9 $$\n", "Tor runtime setup failed with status signal: 9"},
-      {"installs the runtime beside itself",
-       "here=$(dirname \"$0\")\nmkdir -p \"$here/runtime/tor/pluggable_transports\"\n"
-       "echo fetched > \"$here/runtime/tor/tor\"\necho fetched > \"$here/runtime/tor/pluggable_transports/lyrebird\"\n",
-       nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(home);
-    fs::remove_all(data);
-    write_file(home / "setup_tor_runtime.sh", c.script);
-    ::testing::internal::CaptureStdout();
-    auto located = locate_tor_runtime();
-    std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output,
-              "Embedded Tor runtime not found.\nFetching the official Tor Expert Bundle (first TOR run only)...\n");
-    if (c.error) {
-      ASSERT_FALSE(located.has_value());
-      EXPECT_EQ(located.error().message, c.error);
-    } else {
-      ASSERT_TRUE(located.has_value()) << located.error().message;
-      EXPECT_EQ(read_file(located->tor_exe), "fetched\n");
-    }
-  }
+  EXPECT_THAT(located.error().message, HasSubstr(talvo::test::not_a_folder_text()));
 }
 
 }  // namespace

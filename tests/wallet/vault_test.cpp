@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/file_io.h"
+#include "system_texts.h"
 #include "wallet/lifecycle.h"
 #include "wallet/vault_payload.h"
 
@@ -104,7 +106,7 @@ TEST_F(VaultTest, ShortAndForeignFiles) {
   write_file(folder_ / "old", no_magic);
   EXPECT_EQ(open_error(folder_ / "old"), "not a TALVO WALLET v0.1 Build 3 vault");
 
-  EXPECT_EQ(open_error(folder_ / "missing"), "No such file or directory (os error 2)");
+  EXPECT_EQ(open_error(folder_ / "missing"), talvo::test::missing_file_text());
   EXPECT_TRUE(open_error(folder_).ends_with(")")) << open_error(folder_);  // a folder
 }
 
@@ -146,8 +148,8 @@ TEST_F(VaultTest, EverySingleByteFromOffset8Flipped) {
   ASSERT_TRUE(decrypt_vault_image(image, *key));
 
   std::vector<std::size_t> through_open_vault;
-  for (std::size_t i : {8ul, 15ul, 23ul, 24ul, 36ul, 47ul, 48ul, size / 2, size - 17,
-                        size - 16, size - 1})
+  for (std::size_t i : {std::size_t{8}, std::size_t{15}, std::size_t{23}, std::size_t{24}, std::size_t{36},
+                        std::size_t{47}, std::size_t{48}, size / 2, size - 17, size - 16, size - 1})
     through_open_vault.push_back(i);
 
   for (std::size_t i = 8; i < size; ++i) {
@@ -312,35 +314,27 @@ TEST_F(VaultTest, PasswordIsUsedExactlyAsTyped) {
 }
 
 // A second implementation of the format (Python on PyNaCl) reads our vault
-// and writes one we read.
-std::string run(const std::string& command, std::string_view input = {}) {
-  FILE* pipe = popen(command.c_str(), input.empty() ? "r" : "w");
-  EXPECT_NE(pipe, nullptr);
-  std::string output;
-  if (input.empty()) {
-    char buffer[512];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  } else {
-    fwrite(input.data(), 1, input.size(), pipe);
-  }
-  EXPECT_EQ(pclose(pipe), 0) << command;
+// and writes one we read. It runs as a child process with pipes; the path is
+// given with forward slashes, which Python reads on every system (and which
+// a Linux Python started under Wine understands for this build tree).
+std::string run_interop(const char* mode, const fs::path& path, std::string_view pw, std::string_view input = {}) {
+  talvo::test::ChildProcess python({TALVO_PYTHON3, std::string(TALVO_SOURCE_DIR) + "/tests/wallet/vault_interop.py",
+                                    mode, path.generic_string(), std::string(pw)});
+  python.write_all(input);
+  python.close_stdin();
+  std::string output = python.read_to_end(std::chrono::seconds(120));
+  const int code = python.wait(std::chrono::seconds(10));
+  EXPECT_TRUE(code == 0 || code == -1) << "vault_interop.py " << mode << " ended with " << code;
   return output;
-}
-
-std::string interop_command(const char* mode, const fs::path& path, std::string_view pw) {
-  return std::string(TALVO_PYTHON3) + " " + TALVO_SOURCE_DIR + "/tests/wallet/vault_interop.py " +
-         mode + " '" + path.string() + "' '" + std::string(pw) + "'";
 }
 
 TEST_F(VaultTest, InteroperatesWithIndependentImplementation) {
   ASSERT_TRUE(create_vault(vault_path(), phrase, password, NetworkKind::Signet));
-  EXPECT_EQ(run(interop_command("open", vault_path(), password)),
+  EXPECT_EQ(run_interop("open", vault_path(), password),
             R"({"mnemonic":")" + std::string(phrase) + R"(","network":"signet"})");
 
   fs::path theirs = folder_ / "theirs.wallet";
-  run(interop_command("seal", theirs, password),
-      R"({"network":"bitcoin", "mnemonic":")" + std::string(phrase) + "\"}");
+  run_interop("seal", theirs, password, R"({"network":"bitcoin", "mnemonic":")" + std::string(phrase) + "\"}");
   auto wallet = open_vault(theirs, password);
   ASSERT_TRUE(wallet) << wallet.error().message;
   EXPECT_EQ(wallet->network, NetworkKind::Bitcoin);

@@ -1,0 +1,51 @@
+// The fixture of the runtime location tests: three places a test can fill,
+// with the variables and current folder pointing at them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tor/runtime_location.h"
+#include "tor_test_support.h"
+
+namespace tor_test {
+
+using talvo::test::utf8_path;
+
+// Three places a test can fill: the TALVO_WALLET_HOME root, the current folder
+// (third root) and the user data folder holding the working copy.
+class RuntimeLocation : public ::testing::Test {
+ public:
+  TempFolder temp{"locate"};
+  fs::path home = temp.path / "home";
+  fs::path current = temp.path / "current";
+  fs::path data = temp.path / "data";
+  fs::path copy = data / "TALVO_WALLET" / "tor8";
+  ScopedEnvironment home_variable{"TALVO_WALLET_HOME", home};
+  ScopedEnvironment data_variable{std::string(tor::USER_DATA_VARIABLE), data};
+  std::optional<ScopedCurrentFolder> in_current;
+
+  void SetUp() override {
+    fs::create_directories(home);
+    fs::create_directories(current);
+    in_current.emplace(current);
+    // The executable's folder is the second root; it must hold nothing.
+    ASSERT_FALSE(fs::exists(fs::path(TALVO_BINARY_DIR) / "tests" / "tor" / "runtime"));
+  }
+
+  // ROOT/runtime/tor with the two programs; `tag` marks whose copy it is.
+  // The paths below ROOT/runtime/tor are UTF-8.
+  static void make_runtime(const fs::path& root, const std::string& tag, const std::string& tor_path = TOR_NAME,
+                           const std::string& lyrebird_path = "pluggable_transports/" + LYREBIRD_NAME) {
+    const fs::path source = root / "runtime" / "tor";
+    if (!tor_path.empty()) write_file(source / utf8_path(tor_path), "tor from " + tag, true);
+    if (!lyrebird_path.empty()) write_file(source / utf8_path(lyrebird_path), "lyrebird from " + tag, true);
+  }
+
+  // The message when neither a runtime nor the setup script is found.
+  static std::string nothing_found() {
+    return "embedded Tor runtime is missing and " + std::string(tor::SETUP_SCRIPT_NAME) + " was not found";
+  }
+};
+
+}  // namespace tor_test
