@@ -113,7 +113,7 @@ std::optional<std::uint8_t> bootstrap_progress_from_reply(std::string_view reply
 std::optional<BootstrapStatus> bootstrap_status_from_reply(std::string_view reply) {
   auto progress = bootstrap_progress_from_reply(reply);
   if (!progress) return std::nullopt;
-  BootstrapStatus status{.progress = *progress};
+  BootstrapStatus status{.progress = *progress, .tag = {}};
   // The tag is the next " TAG=" word after the progress, kept only when it is one
   // word of the characters Tor uses in tags and not overly long.
   constexpr std::string_view key = " TAG=";

@@ -205,11 +205,15 @@ TEST(Keyboard, TabReachesTheCheckBoxAndButtonOfADialog) {
   ui.app().send_open = true;
   ui.frame();
   ui.frame();
-  const std::vector<const char*> fields{"send_recipient", "send_amount", "send_fee_rate"};
+  const std::vector<const char*> fields{"send_recipient", "send_amount"};
   for (const char* field : fields) {
     ui.press_key(ImGuiKey_Tab);
     EXPECT_EQ(ui.editing_field(), field);
   }
+  ui.press_key(ImGuiKey_Tab);  // MAX beside the amount, a button
+  EXPECT_EQ(ui.editing_field(), std::nullopt);
+  ui.press_key(ImGuiKey_Tab);
+  EXPECT_EQ(ui.editing_field(), "send_fee_rate");
   EXPECT_EQ(ui.app().send_fee_rate, "5");
   ui.type("0");
   EXPECT_EQ(ui.app().send_fee_rate, "50") << "the fee rate was not selected on the way in";
