@@ -11,29 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "bitcoin/hash.h"
-#include "chain/wallet.h"
+#include "bench_wallet.h"
 #include "chainsim_process.h"
 #include "network/backends.h"
 #include "network/transport.h"
 
 namespace {
-
-bitcoin::Bytes script_for(chain::Keychain keychain, std::uint32_t index) {
-  const std::string tag = std::string(keychain == chain::Keychain::External ? "memory receive " : "memory change ") +
-                          std::to_string(index);
-  const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
-  bitcoin::Bytes script = {0x00, 0x14};
-  script.insert(script.end(), hash.begin(), hash.end());
-  return script;
-}
-
-chain::Wallet bench_wallet() {
-  return chain::Wallet(
-      bitcoin::NetworkKind::Signet,
-      [](std::uint32_t i) { return script_for(chain::Keychain::External, i); },
-      [](std::uint32_t i) { return script_for(chain::Keychain::Internal, i); });
-}
 
 // A field of /proc/self/status in KiB.
 long status_kib(const std::string& field) {
@@ -65,7 +48,7 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
   reset_peak();
   std::string result;
   {
-    auto wallet = bench_wallet();
+    auto wallet = bench::bench_wallet("memory");
     auto summary = network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options);
     result = summary ? "synced, " + std::to_string(summary->tx_count) + " transactions"
                      : "failed: " + summary.error().message.substr(0, summary.error().message.find('\n'));
@@ -83,9 +66,9 @@ int main() {
   // Honest wallet: 60 transactions over 40 receive and 20 change scripts.
   sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
   for (std::uint32_t i = 0; i < 40; ++i)
-    sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::External, i))}, {"amount", 10'000 + i}});
+    sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::External, i))}, {"amount", 10'000 + i}});
   for (std::uint32_t i = 0; i < 20; ++i)
-    sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::Internal, i))}, {"amount", 5'000 + i}});
+    sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::Internal, i))}, {"amount", 5'000 + i}});
   (void)sync_once(sim, 0, round_budget);  // warm-up: TLS, trusted roots, allocator arenas
   const long idle = status_kib("VmRSS");
   const Outcome honest = sync_once(sim, status_kib("VmRSS"), round_budget);

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitcoin/hash.h"
-#include "chain/wallet.h"
+#include "bench_wallet.h"
 #include "chainsim_process.h"
 #include "network/backends.h"
 
@@ -16,22 +15,6 @@ namespace {
 
 using network::AttemptOptions;
 using network::TransportStats;
-
-bitcoin::Bytes script_for(chain::Keychain keychain, std::uint32_t index) {
-  const std::string tag = std::string(keychain == chain::Keychain::External ? "bench receive " : "bench change ") +
-                          std::to_string(index);
-  const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
-  bitcoin::Bytes script = {0x00, 0x14};
-  script.insert(script.end(), hash.begin(), hash.end());
-  return script;
-}
-
-chain::Wallet bench_wallet() {
-  return chain::Wallet(
-      bitcoin::NetworkKind::Signet,
-      [](std::uint32_t i) { return script_for(chain::Keychain::External, i); },
-      [](std::uint32_t i) { return script_for(chain::Keychain::Internal, i); });
-}
 
 struct Run {
   double seconds = 0;
@@ -44,7 +27,7 @@ Run run(talvo::test::ChainsimProcess& sim, bool electrum, bool sequential) {
   options.sequential = sequential;
   TransportStats stats;
   options.stats = &stats;
-  auto wallet = bench_wallet();
+  auto wallet = bench::bench_wallet("bench");
   const auto start = std::chrono::steady_clock::now();
   auto summary = electrum ? network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options)
                           : network::esplora_attempt(wallet, sim.esplora_url(), std::nullopt, options);
@@ -78,10 +61,10 @@ int main(int argc, char** argv) {
     if (std::string(kind) == "used") {
       // About 60 transactions over 40 receive and 20 change addresses.
       for (std::uint32_t i = 0; i < 40; ++i)
-        sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::External, i))},
+        sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::External, i))},
                            {"amount", 10'000 + i}});
       for (std::uint32_t i = 0; i < 20; ++i)
-        sim.post("/fund", {{"script_hex", bitcoin::to_hex(script_for(chain::Keychain::Internal, i))},
+        sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::Internal, i))},
                            {"amount", 5'000 + i}});
     }
     for (const int latency : latencies) {

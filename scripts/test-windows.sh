@@ -36,8 +36,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-[ -d tests/fixtures/chainsim/node_modules ] ||
-  (cd tests/fixtures/chainsim && npm ci --no-audit --no-fund --loglevel=error)
+# Node.js fixtures and oracles, pinned by their lockfiles.
+for dir in tests/fixtures/* tests/oracle; do
+  if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done
 
 # 2. Libraries.
 prefix=$(TALVO_WIN64_JOBS=$jobs bash scripts/build-windows-deps.sh | tail -n1)
@@ -82,6 +86,9 @@ else
   failures+=("unit tests under Wine (see $ctest_log)")
 fi
 grep -E "tests passed|tests failed|^\s+[0-9]+ - " "$ctest_log" | sed 's/^/test-windows: /' || true
+# A test whose fixture could not start reports itself skipped, which ctest
+# counts as passed: here none may be skipped.
+if grep -q "(Skipped)" "$ctest_log"; then failures+=("tests were skipped under Wine (see $ctest_log)"); fi
 say "unit tests done ($((SECONDS - started)) s)"
 
 # 5. The real window under Wine against chainsim.

@@ -1,42 +1,21 @@
 // Child processes on Windows.
 //
-// Every child is put into one job object that kills its processes when its last
-// handle closes. The program holds that handle until it ends, so the children
-// (and what they start in turn) die with it, also after a crash. A child is
+// Every child is put into the kill-on-close job (child_start_win.h). It is
 // created suspended and resumed once it is in the job, so nothing it starts can
-// escape.
-//
-// A child inherits only copies of our standard handles, named in an explicit
-// handle list: other handles this program made inheritable (by itself or in a
-// library) do not leak into tor or a script.
+// escape. It inherits only copies of our standard handles.
 #include "platform/process.h"
 
 #include <windows.h>
 
 #include <memory>
 
+#include "platform/child_start_win.h"
 #include "platform/system_error.h"
 #include "platform/utf16_win.h"
 #include "platform/windows_command_line.h"
 
 namespace platform {
 namespace {
-
-HANDLE kill_on_close_job() {
-  static HANDLE job = [] {
-    HANDLE created = CreateJobObjectW(nullptr, nullptr);
-    if (created != nullptr) {
-      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-      if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        CloseHandle(created);
-        created = nullptr;
-      }
-    }
-    return created;  // held until the program ends
-  }();
-  return job;
-}
 
 // An inheritable duplicate of one of our standard handles, or null.
 HANDLE inheritable_copy(DWORD which) {
@@ -66,36 +45,6 @@ struct StandardHandles {
   }
 };
 
-// A process-creation attribute list naming the only handles a child inherits.
-// `handles` must outlive the list's use by CreateProcessW.
-class AttributeList {
- public:
-  AttributeList() = default;
-  AttributeList(const AttributeList&) = delete;
-  AttributeList& operator=(const AttributeList&) = delete;
-  ~AttributeList() {
-    if (initialized_) DeleteProcThreadAttributeList(list());
-  }
-
-  talvo::Result<LPPROC_THREAD_ATTRIBUTE_LIST> with_handle_list(std::vector<HANDLE>& handles) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);  // asks for the size only
-    storage_ = std::make_unique<unsigned char[]>(size);
-    if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) return talvo::fail(last_system_error_text());
-    initialized_ = true;
-    if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                   handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
-      return talvo::fail(last_system_error_text());
-    }
-    return list();
-  }
-
- private:
-  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get()); }
-  std::unique_ptr<unsigned char[]> storage_;
-  bool initialized_ = false;
-};
-
 }  // namespace
 
 talvo::Result<Process> start_process(const ProcessOptions& options) {
@@ -110,31 +59,10 @@ talvo::Result<Process> start_process(const ProcessOptions& options) {
   if (options.working_directory) directory = options.working_directory->native();
 
   StandardHandles handles;
-  std::vector<HANDLE> inherited;
-  for (HANDLE handle : {handles.input, handles.output, handles.error}) {
-    if (handle != nullptr) inherited.push_back(handle);
-  }
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = handles.input;
-  startup.StartupInfo.hStdOutput = handles.output;
-  startup.StartupInfo.hStdError = handles.error;
-  AttributeList attributes;
-  if (!inherited.empty()) {
-    auto list = attributes.with_handle_list(inherited);
-    if (!list) return std::unexpected(list.error());
-    startup.lpAttributeList = *list;
-  }
-
-  PROCESS_INFORMATION info{};
-  // Without a standard handle to pass there is nothing to inherit at all.
-  BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                                inherited.empty() ? FALSE : TRUE,
-                                CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                directory.empty() ? nullptr : directory.c_str(),
-                                &startup.StartupInfo, &info);
-  if (!created) return talvo::fail(last_system_error_text());
+  auto created = create_suspended_child(program, std::move(command_line), directory,
+                                        {handles.input, handles.output, handles.error});
+  if (!created) return std::unexpected(created.error());
+  PROCESS_INFORMATION info = *created;
 
   if (!AssignProcessToJobObject(job, info.hProcess)) {
     std::string error = last_system_error_text();

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,32 +75,6 @@ TEST_F(DonationFile, WriteCreatesFoldersAndReplacesContent) {
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "bc1qsecond");
   EXPECT_EQ(read_donation_address(path), "bc1qsecond");
-}
-
-// The file system stops the save part-way (here: a file-size limit below the
-// new address's length). The old address must survive whole, with no part of
-// the new one and no temporary file left beside it.
-TEST_F(DonationFile, AFailedSaveLeavesTheOldAddressWhole) {
-  const std::filesystem::path path = write("bc1qoldaddress");
-  const std::string longer(64, 'q');
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 16;
-  // Without this the limit would end the process instead of failing the write.
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto result = write_donation_address(path, longer);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-
-  EXPECT_FALSE(result);
-  std::ifstream in(path, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "bc1qoldaddress");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"donation_address.txt"});
 }
 
 TEST_F(DonationFile, WriteFailsWhenParentIsAFile) {

@@ -16,6 +16,7 @@
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "bitcoin/transaction.h"
+#include "scoped_environment.h"
 
 namespace app {
 namespace {
@@ -149,8 +150,7 @@ TEST(HistoryWindow, FitsTheSmallestAndTheDefaultWindowInBothLanguages) {
 }
 
 TEST(HistoryTable, RowsAsText) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  std::optional<talvo::test::ScopedTimeZone> zone(std::in_place, "UTC");
   const bitcoin::Hash256 id = *bitcoin::txid_from_hex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   const chain::HistoryRow rows[] = {
       {.txid = id, .direction = chain::Direction::Sent, .net_sats = -31'000, .fee_sats = 1'000, .height = 7,
@@ -173,11 +173,8 @@ TEST(HistoryTable, RowsAsText) {
   EXPECT_EQ((*table.txids)[0], "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 
   // The user's time zone, not UTC.
-  setenv("TZ", "MSK-3", 1);
-  tzset();
+  zone.emplace("MSK-3");
   EXPECT_EQ(format_local_date(1'700'000'000), "2023-11-15 01:13");
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
+#include "scoped_environment.h"
 
 namespace app {
 namespace {
@@ -141,13 +142,13 @@ class NetworkCancel : public ::testing::Test {
   talvo::test::ChainsimProcess chainsim;
 
   void TearDown() override {
-    unsetenv("TALVO_WALLET_ENDPOINTS");
-    unsetenv("TALVO_WALLET_CA_FILE");
+    talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
+    talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   }
 
   void run_held(const std::string& endpoint, const std::string& server, const std::string& held_request) {
-    setenv("TALVO_WALLET_ENDPOINTS", endpoint.c_str(), 1);
-    setenv("TALVO_WALLET_CA_FILE", chainsim.ca_file().c_str(), 1);
+    talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", endpoint);
+    talvo::test::set_environment("TALVO_WALLET_CA_FILE", chainsim.ca_file());
     chainsim.add_fault({{"server", server}, {"match", held_request}, {"count", -1}, {"action", "stall"}});
     UiHarness ui;
     ui.app().language = Language::English;

@@ -98,6 +98,14 @@ class ChainsimTest : public ::testing::Test {
         .get<std::string>();
   }
 
+  // How many requests of the log reached `listener` ("electrum", "esplora", ...).
+  static int requests_at(const std::string& listener) {
+    int n = 0;
+    for (const auto& entry : sim().request_log())
+      if (entry.value("server", "") == listener) ++n;
+    return n;
+  }
+
   // Requests of the log whose Electrum method or Esplora path matches.
   static std::vector<nlohmann::json> logged(const std::string& protocol, const std::string& what) {
     std::vector<nlohmann::json> out;

@@ -17,13 +17,6 @@ using ElectrumBackend = ChainsimTest;
 using EsploraBackend = ChainsimTest;
 using Strategy = ChainsimTest;
 
-int requests_at(const std::string& listener) {
-  int n = 0;
-  for (const auto& entry : ChainsimTest::sim().request_log())
-    if (entry.value("server", "") == listener) ++n;
-  return n;
-}
-
 TEST_F(ElectrumBackend, ThroughSocksProxyAndNeverAroundIt) {
   fund(Keychain::External, 0, 10'000);
   auto wallet = test_wallet();

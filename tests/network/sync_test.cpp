@@ -17,13 +17,6 @@ using chain::Keychain;
 
 using Strategy = ChainsimTest;
 
-int requests_at(const std::string& listener) {
-  int n = 0;
-  for (const auto& entry : ChainsimTest::sim().request_log())
-    if (entry.value("server", "") == listener) ++n;
-  return n;
-}
-
 TEST_F(Strategy, DirectRouteTriesEsploraFirstAndStopsAtTheFirstSuccess) {
   fund(Keychain::External, 1, 25'000);
   const EndpointTables tables{{sim().electrum_url()},

@@ -1,7 +1,6 @@
-// Child processes with pipes on Windows: CreateProcessW handing over only the
-// two pipe ends and our standard error (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), the
-// child started suspended and put into a job object that kills its processes
-// when the test program ends. Anonymous pipes cannot be waited on with a time
+// Child processes with pipes on Windows: started as the program's own children
+// are (platform/child_start_win.h), handing over only the two pipe ends and our
+// standard error, in the job that kills them when the test program ends. Anonymous pipes cannot be waited on with a time
 // limit, so reads look with PeekNamedPipe and pause briefly while empty.
 //
 // A program that is not a Windows executable (a Linux program, which Wine
@@ -18,7 +17,9 @@
 #include <thread>
 
 #include "child_process.h"
+#include "platform/child_start_win.h"
 #include "platform/system_error.h"
+#include "platform/utf16_win.h"
 #include "platform/windows_command_line.h"
 
 namespace talvo::test {
@@ -26,38 +27,6 @@ namespace {
 
 std::runtime_error system_failure(const std::string& what) {
   return std::runtime_error(what + ": " + platform::last_system_error_text());
-}
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
-
-HANDLE kill_on_close_job() {
-  static HANDLE job = [] {
-    HANDLE created = CreateJobObjectW(nullptr, nullptr);
-    if (created != nullptr) {
-      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-      if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        CloseHandle(created);
-        created = nullptr;
-      }
-    }
-    return created;  // held until the program ends
-  }();
-  return job;
 }
 
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -117,22 +86,22 @@ void make_socket_pair(SOCKET ends[2]) {
 }  // namespace
 
 std::string find_on_path(const std::string& name) {
-  std::wstring wide = widen(name);
+  std::wstring wide = platform::utf8_to_utf16(name);
   for (const wchar_t* extension : {L".exe", static_cast<const wchar_t*>(nullptr)}) {
     wchar_t found[MAX_PATH];
     DWORD length = SearchPathW(nullptr, wide.c_str(), extension, MAX_PATH, found, nullptr);
-    if (length > 0 && length < MAX_PATH) return narrow(std::wstring(found, length));
+    if (length > 0 && length < MAX_PATH) return platform::utf16_to_utf8(std::wstring(found, length));
   }
   throw std::runtime_error("'" + name + "' was not found on PATH");
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   if (argv.empty()) throw std::runtime_error("no program to start");
-  HANDLE job = kill_on_close_job();
+  HANDLE job = platform::kill_on_close_job();
   if (job == nullptr) throw system_failure("CreateJobObject");
 
   std::vector<std::wstring> words;
-  for (const auto& a : argv) words.push_back(widen(a));
+  for (const auto& a : argv) words.push_back(platform::utf8_to_utf16(a));
   std::wstring command_line = platform::windows_command_line(words);
 
   HANDLE in_pipe[2];
@@ -153,31 +122,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &error_copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
   }
 
-  std::vector<HANDLE> handed_over{in_pipe[0]};
-  if (out_pipe[1] != in_pipe[0]) handed_over.push_back(out_pipe[1]);
-  if (error_copy != nullptr) handed_over.push_back(error_copy);
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> storage(size);
-  auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
-                UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed_over.data(),
-                                          handed_over.size() * sizeof(HANDLE), nullptr, nullptr);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = in_pipe[0];
-  startup.StartupInfo.hStdOutput = out_pipe[1];
-  startup.StartupInfo.hStdError = error_copy;
-  startup.lpAttributeList = listed ? attributes : nullptr;
-
-  PROCESS_INFORMATION info{};
-  BOOL created = CreateProcessW(words[0].c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
-                                &startup.StartupInfo, &info);
-  std::runtime_error failure = system_failure("CreateProcessW " + argv[0]);
-  if (listed) DeleteProcThreadAttributeList(attributes);
+  auto created = platform::create_suspended_child(words[0], command_line, {}, {in_pipe[0], out_pipe[1], error_copy});
   if (error_copy != nullptr) CloseHandle(error_copy);
   stdin_ = reinterpret_cast<std::intptr_t>(in_pipe[1]);
   stdout_ = reinterpret_cast<std::intptr_t>(out_pipe[0]);
@@ -190,8 +135,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   if (!created) {
     close_stdin();
     close_stdout();
-    throw failure;
+    throw std::runtime_error("CreateProcessW " + argv[0] + ": " + created.error().message);
   }
+  PROCESS_INFORMATION info = *created;
   if (info.hProcess == nullptr) return;  // a host program run by Wine: no handle, see the header
 
   if (!AssignProcessToJobObject(job, info.hProcess)) {

@@ -41,4 +41,23 @@ class ScopedEnvironment {
   std::optional<std::filesystem::path> old_;
 };
 
+// Makes the C library read TZ again (tzset).
+void time_zone_changed();
+
+// The C library's time zone set to `zone` (a TZ value such as "UTC" or
+// "MSK-3") until destroyed.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone) : variable_(std::in_place, "TZ", zone) { time_zone_changed(); }
+  ~ScopedTimeZone() {
+    variable_.reset();
+    time_zone_changed();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnvironment> variable_;
+};
+
 }  // namespace talvo::test

@@ -1,5 +1,6 @@
 // Environment changes with setenv and unsetenv.
 #include <stdlib.h>
+#include <time.h>
 
 #include "scoped_environment.h"
 
@@ -12,6 +13,8 @@ void set_environment(const std::string& name, const std::optional<std::filesyste
     ::unsetenv(name.c_str());
   }
 }
+
+void time_zone_changed() { ::tzset(); }
 
 std::filesystem::path path_that_is_not_unicode() { return "/tmp/\xff"; }
 

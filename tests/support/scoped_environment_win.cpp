@@ -3,6 +3,9 @@
 // runtime's _putenv cannot set an empty value.)
 #include <windows.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include "scoped_environment.h"
 
 namespace talvo::test {
@@ -10,7 +13,11 @@ namespace talvo::test {
 void set_environment(const std::string& name, const std::optional<std::filesystem::path>& value) {
   std::wstring wide_name(name.begin(), name.end());  // variable names in tests are ASCII
   SetEnvironmentVariableW(wide_name.c_str(), value ? value->c_str() : nullptr);
+  // The C runtime keeps a copy of its own, which it reads for TZ.
+  _wputenv_s(wide_name.c_str(), value ? value->c_str() : L"");
 }
+
+void time_zone_changed() { _tzset(); }
 
 std::filesystem::path path_that_is_not_unicode() { return std::wstring(L"C:\\tmp\\") + wchar_t(0xD800); }
 

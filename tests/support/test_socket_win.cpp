@@ -136,18 +136,4 @@ std::vector<bool> TestSocket::readable(std::span<TestSocket* const> sockets, std
   return ready;
 }
 
-int free_port() {
-  auto listener = TestSocket::listen(0);
-  if (!listener) throw std::runtime_error("no free loopback port");
-  return listener->port();
-}
-
-bool port_accepts(int port) {
-  SOCKET s = new_socket();
-  sockaddr_in address = loopback(port);
-  const bool accepted = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::closesocket(s);
-  return accepted;
-}
-
 }  // namespace talvo::test
