@@ -131,7 +131,8 @@ wait_for_prefix() {
   fail "no label starting with \"$1\""
 }
 # Points at the widget labelled $1, waits until the program has seen the
-# pointer over it (re-aiming should it move), then presses and releases.
+# pointer over it (re-aiming should it move) and draws it enabled (10 s at
+# most), then presses and releases.
 click() {
   wait_for "$1"
   local line x y
@@ -145,6 +146,8 @@ click() {
     [ "$(widget_flag "$1" 7)" = 1 ] && break
   done
   [ "$(widget_flag "$1" 7)" = 1 ] || fail "the pointer never rested on \"$1\""
+  # A slow frame may not yet show what the previous click enabled.
+  for _ in $(seq 100); do [ "$(widget_flag "$1" 6)" = 1 ] && break; sleep 0.1; done
   [ "$(widget_flag "$1" 6)" = 1 ] || fail "\"$1\" is disabled"
   xdotool mousedown 1
   sleep 0.05
@@ -217,4 +220,60 @@ shots_of() {
     resize_window 960 540
   done
   set_language en
+}
+
+# --- steps the end-to-end runs share ------------------------------------------
+
+# From the start screen, with the route as the caller set it: a new Signet
+# wallet with password $1, up to its backup window.
+create_signet_wallet() {
+  click "SIGNET TEST"
+  type_into "password" "$1"
+  type_into "password_confirm" "$1"
+  click "CREATE & SYNC"
+  wait_for "IMPORTANT: wallet backup" 120
+}
+
+acknowledge_backup() {
+  click "I wrote down the recovery phrase and understand it is required for recovery"
+  click "I SAVED THE PHRASE"
+}
+
+# COPY ADDRESS, checked against the first receive address of the phrase in
+# the vault ($1: the app folder, $2: its password, $3: chainsim's folder), read
+# and derived by code that shares nothing with the wallet. Prints the address.
+copied_address_matches_vault() {
+  local app_dir=$1 password=$2 sim_dir=$3 copied="" phrase expected
+  click "COPY ADDRESS"
+  for _ in $(seq 50); do
+    copied=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$copied" ] && break
+    sleep 0.1
+  done
+  # Debian's interpreter: the vault reader needs its python3-nacl.
+  phrase=$(/usr/bin/python3 "$E2E_DIR/../wallet/vault_interop.py" open "$app_dir/data/talvo.wallet" "$password" |
+    node -e "process.stdout.write(JSON.parse(require('fs').readFileSync(0, 'utf8')).mnemonic)") ||
+    fail "the vault does not open with its password"
+  [ "$(wc -w <<<"$phrase")" -eq 24 ] || fail "the vault's phrase has $(wc -w <<<"$phrase") words"
+  expected=$(node "$E2E_DIR/e2e_derive_address.mjs" "$sim_dir" "$phrase")
+  [ "$copied" = "$expected" ] || fail "clipboard \"$copied\", derived \"$expected\""
+  echo "$copied"
+}
+
+# chainsim pays $2 sat to address $1 in a confirmed transaction.
+chainsim_fund() {
+  curl -fsS -X POST -H 'Content-Type: application/json' \
+    -d "{\"address\":\"$1\",\"amount\":$2,\"confirmed\":true}" "$control/fund" >/dev/null ||
+    fail "chainsim refused to fund"
+}
+
+# SYNC closes the wallet; it is opened again with password $1 and synced
+# within $2 seconds. $3, when given, is called on the start screen first.
+reopen_and_sync() {
+  click "SYNC"
+  wait_for "OPEN TALVO WALLET" 60
+  [ -z "${3:-}" ] || "$3"
+  type_into "password" "$1"
+  click "OPEN & SYNC"
+  wait_for_prefix "Sync complete" "$2" >/dev/null
 }

@@ -29,8 +29,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb xdotool xwininfo xclip import zbarimg node curl; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; exit 1; }
 done
-# Debian's interpreter: the vault reader needs its python3-nacl.
-python=/usr/bin/python3
 
 work=$(mktemp -d)
 source "$here/e2e_driver.sh"
@@ -68,42 +66,23 @@ click "support_close"
 
 # Direct route, Signet, a new wallet.
 click "TOR: ON"
-click "SIGNET TEST"
-type_into "password" "correct horse 1"
-type_into "password_confirm" "correct horse 1"
-click "CREATE & SYNC"
-
-wait_for "IMPORTANT: wallet backup" 120
+create_signet_wallet "correct horse 1"
 wait_for "backup_phrase"
 shots_of backup
-click "I wrote down the recovery phrase and understand it is required for recovery"
-click "I SAVED THE PHRASE"
+acknowledge_backup
 status=$(wait_for_prefix "Sync complete" 60)
 [ "$status" = "Sync complete · ESPLORA · DIRECT" ] || fail "status \"$status\""
 shots_of wallet-synced
 
 # The address must be the first receive address of the phrase in the vault,
 # read and derived by code that shares nothing with the wallet.
-click "COPY ADDRESS"
-copied=$(xclip -o -selection clipboard)
-phrase=$("$python" "$here/../wallet/vault_interop.py" open "$app/data/talvo.wallet" "correct horse 1" |
-  node -e "process.stdout.write(JSON.parse(require('fs').readFileSync(0, 'utf8')).mnemonic)") ||
-  fail "the vault does not open with its password"
-[ "$(wc -w <<<"$phrase")" -eq 24 ] || fail "the vault's phrase has $(wc -w <<<"$phrase") words"
-expected=$(node "$here/e2e_derive_address.mjs" "$chainsim_dir" "$phrase")
-[ "$copied" = "$expected" ] || fail "clipboard \"$copied\", derived \"$expected\""
+copied=$(copied_address_matches_vault "$app" "correct horse 1" "$chainsim_dir")
 echo "e2e: address $copied"
 
 # chainsim pays the address; a new open shows it.
-curl -fsS -X POST -H 'Content-Type: application/json' \
-  -d "{\"address\":\"$copied\",\"amount\":250000,\"confirmed\":true}" "$control/fund" >/dev/null ||
-  fail "chainsim refused to fund"
-click "SYNC"
-wait_for "OPEN TALVO WALLET" 60
-shots_of start-open
-type_into "password" "correct horse 1"
-click "OPEN & SYNC"
-status=$(wait_for_prefix "Sync complete" 60)
+chainsim_fund "$copied" 250000
+shot_start_open() { shots_of start-open; }
+reopen_and_sync "correct horse 1" 60 shot_start_open
 wait_for "250000 sat"
 wait_for "1"
 

@@ -60,13 +60,8 @@ launch_wallet "$binary" "$app" "$lsan_supp" \
   TALVO_WALLET_HOME="$tor_home" XDG_DATA_HOME="$user_data" TALVO_FAKE_TOR_SOCKS=microsocks
 set_language en
 wait_for "TOR: ON"
-click "SIGNET TEST"
-type_into "password" "correct horse 1"
-type_into "password_confirm" "correct horse 1"
-click "CREATE & SYNC"
-wait_for "IMPORTANT: wallet backup" 120
-click "I wrote down the recovery phrase and understand it is required for recovery"
-click "I SAVED THE PHRASE"
+create_signet_wallet "correct horse 1"
+acknowledge_backup
 status=$(wait_for_prefix "Sync complete" 60)
 [ "$status" = "Sync complete · ELECTRUM · TOR" ] || fail "status \"$status\""
 [ "$(chainsim_connections)" -gt 0 ] || fail "chainsim saw no connection"

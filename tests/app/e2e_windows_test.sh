@@ -30,7 +30,6 @@ for tool in Xvfb xdotool xwininfo xclip node curl wine openssl; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; exit 1; }
 done
 [ -n "${WINEPREFIX:-}" ] || { echo "e2e: WINEPREFIX is not set"; exit 1; }
-python=/usr/bin/python3
 unset SSL_CERT_FILE SSL_CERT_DIR
 export WINEDEBUG=${WINEDEBUG:--all}
 export E2E_RUNNER=wine
@@ -71,41 +70,18 @@ launch_wallet "$binary" "$app" "" TALVO_WALLET_ENDPOINTS="$esplora_endpoint"
 set_language en
 wait_for "CREATE TALVO WALLET"
 click "TOR: ON"
-click "SIGNET TEST"
-type_into "password" "correct horse 1"
-type_into "password_confirm" "correct horse 1"
-click "CREATE & SYNC"
-wait_for "IMPORTANT: wallet backup" 120
-click "I wrote down the recovery phrase and understand it is required for recovery"
-click "I SAVED THE PHRASE"
+create_signet_wallet "correct horse 1"
+acknowledge_backup
 status=$(wait_for_prefix "Sync complete" 90)
 [ "$status" = "Sync complete · ESPLORA · DIRECT" ] || fail "status \"$status\""
 import -window "$window" "$shots/windows-synced.png" 2>/dev/null || true
 echo "e2e (Wine): $status"
 
-click "COPY ADDRESS"
-copied=""
-for _ in $(seq 50); do
-  copied=$(xclip -o -selection clipboard 2>/dev/null || true)
-  [ -n "$copied" ] && break
-  sleep 0.1
-done
-phrase=$("$python" "$here/../wallet/vault_interop.py" open "$app/data/talvo.wallet" "correct horse 1" |
-  node -e "process.stdout.write(JSON.parse(require('fs').readFileSync(0, 'utf8')).mnemonic)") ||
-  fail "the vault does not open with its password"
-[ "$(wc -w <<<"$phrase")" -eq 24 ] || fail "the vault's phrase has $(wc -w <<<"$phrase") words"
-expected=$(node "$here/e2e_derive_address.mjs" "$chainsim_dir" "$phrase")
-[ "$copied" = "$expected" ] || fail "clipboard \"$copied\", derived \"$expected\""
+copied=$(copied_address_matches_vault "$app" "correct horse 1" "$chainsim_dir")
 echo "e2e (Wine): address $copied"
 
-curl -fsS -X POST -H 'Content-Type: application/json' \
-  -d "{\"address\":\"$copied\",\"amount\":250000,\"confirmed\":true}" "$control/fund" >/dev/null ||
-  fail "chainsim refused to fund"
-click "SYNC"
-wait_for "OPEN TALVO WALLET" 60
-type_into "password" "correct horse 1"
-click "OPEN & SYNC"
-wait_for_prefix "Sync complete" 90 >/dev/null
+chainsim_fund "$copied" 250000
+reopen_and_sync "correct horse 1" 90
 wait_for "250000 sat" 30
 
 recipient=tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx

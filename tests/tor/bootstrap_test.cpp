@@ -403,7 +403,14 @@ TEST(StartTorRuntime, NoTorOutlivesAProgramKilledDuringBootstrap) {
   }
   EXPECT_TRUE(gone) << "the Tor outlived the killed program";
   if (!gone) talvo::test::kill_process(tor_pid);  // so that a failure leaves nothing behind
-  EXPECT_FALSE(talvo::test::port_accepts(9251));
+  // A dead process's listener is closed by the system soon after, not
+  // necessarily at once (Wine's server does it on its own time).
+  bool closed = false;
+  for (int i = 0; i < 60 && !closed; ++i) {
+    closed = !talvo::test::port_accepts(9251);
+    if (!closed) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(closed) << "Tor's control port still accepts connections";
 }
 
 }  // namespace

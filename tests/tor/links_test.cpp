@@ -61,6 +61,16 @@ TEST_F(RuntimeLocation, ALinkLoopEndsInNotFound) {
   EXPECT_EQ(located.error().message, nothing_found());
 }
 
+// A copied program replaced by a link (here to a shell) is a changed copy.
+TEST_F(RuntimeLocation, CopiedLyrebirdReplacedByALinkIsRenewed) {
+  expect_renewal_after(
+      [](const fs::path& c) {
+        fs::remove(c / "tor" / "pluggable_transports" / LYREBIRD_NAME);
+        fs::create_symlink("/bin/sh", c / "tor" / "pluggable_transports" / LYREBIRD_NAME);
+      },
+      true);
+}
+
 TEST(LaunchThroughLink, TransportResolvingToTheSameFileIsAccepted) {
   TempFolder temp{"launch"};
   fs::path copy = temp.path / "tor8";

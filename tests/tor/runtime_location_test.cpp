@@ -138,24 +138,25 @@ TEST_F(RuntimeLocation, ReadyCopyIsReusedUnchanged) {
 // neither copied nor run.
 TEST_F(RuntimeLocation, PlantedFilesInTheCurrentFolderNeverRun) {
   make_runtime(current, "planted");
-  write_file(current / "setup_tor_runtime.sh", "touch \"" + (temp.path / "script-ran").string() + "\"\nexit 0\n");
+  write_file(current / SETUP_SCRIPT_NAME, "touch \"" + (temp.path / "script-ran").string() + "\"\nexit 0\n");
   auto located = locate_tor_runtime();
   ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(located.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+  EXPECT_EQ(located.error().message, nothing_found());
   EXPECT_FALSE(fs::exists(temp.path / "script-ran"));
   EXPECT_FALSE(fs::exists(copy));
 }
 
 // The marker lists the SHA-256 of every copied file, sorted by path.
 TEST_F(RuntimeLocation, MarkerRecordsEveryCopiedFile) {
-  write_file(home / "runtime" / "tor" / "tor", "abc", true);
-  write_file(home / "runtime" / "tor" / "pluggable_transports" / "lyrebird", "", true);
+  write_file(home / "runtime" / "tor" / TOR_NAME, "abc", true);
+  write_file(home / "runtime" / "tor" / "pluggable_transports" / LYREBIRD_NAME, "", true);
   write_file(home / "runtime" / "tor" / "data" / "geoip", "abc");
   ASSERT_TRUE(locate_tor_runtime().has_value());
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
   EXPECT_EQ(read_file(copy / READY_MARKER_NAME),
-            "TALVO TOR8 runtime\n" + abc + " data/geoip\n" + empty + " pluggable_transports/lyrebird\n" + abc + " tor\n");
+            "TALVO TOR8 runtime\n" + abc + " data/geoip\n" + empty + " pluggable_transports/" + LYREBIRD_NAME + "\n" +
+                abc + " " + TOR_NAME + "\n");
 }
 
 // Before each launch the copy is checked against its marker; a copy changed
@@ -174,16 +175,10 @@ TEST_F(RuntimeLocation, ChangedCopyIsRenewedBeforeEachLaunch) {
          write_file(c / "tor" / "talvo_data" / "state", "state");
        },
        false},
-      {"the tor program changed", [](const fs::path& c) { write_file(c / "tor" / "tor", "planted", true); }, true},
-      {"lyrebird replaced by a link",
-       [](const fs::path& c) {
-         fs::remove(c / "tor" / "pluggable_transports" / "lyrebird");
-         fs::create_symlink("/bin/sh", c / "tor" / "pluggable_transports" / "lyrebird");
-       },
-       true},
+      {"the tor program changed", [](const fs::path& c) { write_file(c / "tor" / TOR_NAME, "planted", true); }, true},
       {"a recorded data file removed", [](const fs::path& c) { fs::remove(c / "tor" / "geoip"); }, true},
       {"an unrecorded tor found before the recorded one",
-       [](const fs::path& c) { write_file(c / "TOR", "planted", true); }, true},
+       [](const fs::path& c) { write_file(c / upper_case(TOR_NAME), "planted", true); }, true},
       {"a marker of the older kind",
        [](const fs::path& c) { write_file(c / READY_MARKER_NAME, "TALVO TOR8 runtime\n"); }, true},
       {"a marker naming a file outside the copy",
@@ -196,28 +191,7 @@ TEST_F(RuntimeLocation, ChangedCopyIsRenewedBeforeEachLaunch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(home);
-    fs::remove_all(data);
-    make_runtime(home, "first", "tor/tor", "tor/pluggable_transports/lyrebird");
-    write_file(home / "runtime" / "tor" / "tor" / "geoip", "geoip");
-    ASSERT_TRUE(locate_tor_runtime().has_value());
-    make_runtime(home, "second", "tor/tor", "tor/pluggable_transports/lyrebird");
-    c.change(copy);
-    ::testing::internal::CaptureStdout();
-    auto located = locate_tor_runtime();
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(located.has_value()) << located.error().message;
-    EXPECT_EQ(located->tor_exe, copy / "tor" / "tor");
-    EXPECT_EQ(read_file(located->tor_exe), c.renewed ? "tor from second" : "tor from first");
-    EXPECT_EQ(read_file(located->lyrebird_exe), c.renewed ? "lyrebird from second" : "lyrebird from first");
-    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(located->lyrebird_exe)));
-    EXPECT_EQ(output.ends_with("copying it again.\n"), c.renewed) << output;
-    // A renewed copy is ready again: the next launch reuses it.
-    ::testing::internal::CaptureStdout();
-    auto again = locate_tor_runtime();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(again->tor_exe, located->tor_exe);
+    expect_renewal_after(c.change, c.renewed);
   }
 }
 
