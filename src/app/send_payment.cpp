@@ -16,7 +16,7 @@ namespace {
 void build_and_broadcast(SendOutcome& outcome, const SendRequest& request, const WalletServices& services) {
   outcome.stage = SendOutcome::Stage::BuildFailed;
   auto payment = wallet::build_signed_payment(outcome.wallet, request.recipient, request.amount_sats,
-                                              request.fee_rate_sat_per_vb);
+                                              request.fee_rate_sat_per_vb, {.random = request.random});
   if (!payment) {
     outcome.error = payment.error().message;
     return;

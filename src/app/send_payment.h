@@ -30,6 +30,9 @@ struct SendRequest {
   std::string endpoint;
   bool via_tor = false;
   std::optional<std::string> socks_address;
+  // Coin selection's draws; empty means the system's generator. The send
+  // dialog hands in its fee preview's, so the payment is the one it showed.
+  wallet::RandomSource random{};
 };
 
 struct SendOutcome {

@@ -3,6 +3,7 @@
 // outcome applied on the GUI thread once it arrives.
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <variant>
@@ -19,6 +20,51 @@ namespace {
 
 constexpr float SEND_CONTENT_WIDTH = 470;
 constexpr float MAX_BUTTON_GAP = 8;
+constexpr float HINT_TEXT_SIZE = 12;
+constexpr float HINT_BUTTON_HEIGHT = 22;
+constexpr float HINT_BUTTON_GAP = 6;
+constexpr float PREVIEW_TEXT_SIZE = 13;
+
+constexpr std::array<Text, 3> HINT_TIMES = {texts::SEND_HINT_1_BLOCK, texts::SEND_HINT_3_BLOCKS,
+                                            texts::SEND_HINT_6_BLOCKS};
+static_assert(HINT_TIMES.size() == wallet::FEE_TARGET_BLOCKS.size());
+
+// The server's estimates as small buttons under the fee rate, "~10 min ·
+// 12 sat/vB", "~30 min · 8", "~1 h · 5" (the unit after the first shown);
+// one pressed puts its rate in the field. Nothing when there are none.
+void draw_fee_hints(WalletApp& app, bool enabled) {
+  if (!app.open_wallet || app.open_wallet->sync.fee_estimates.empty()) return;
+  const wallet::FeeEstimates& estimates = app.open_wallet->sync.fee_estimates;
+  vspace(4);
+  bool first = true;
+  for (std::size_t i = 0; i < HINT_TIMES.size(); ++i) {
+    if (!estimates.sat_per_vb[i]) continue;
+    const std::string rate = std::to_string(*estimates.sat_per_vb[i]);
+    const std::string text =
+        std::string(tr(app.language, HINT_TIMES[i])) + texts::SEPARATOR_DOT + rate + (first ? " sat/vB" : "");
+    if (!first) same_row(HINT_BUTTON_GAP);
+    first = false;
+    if (custom_button(text.c_str(), {0, HINT_BUTTON_HEIGHT}, {.text_size = HINT_TEXT_SIZE, .enabled = enabled}))
+      app.send_fee_rate = rate;
+  }
+}
+
+// The fee and total of the payment as typed; an empty line of the same
+// height while the fields do not make a payment, so nothing below moves.
+void draw_fee_preview(WalletApp& app) {
+  if (app.open_wallet && !app.send_job)
+    refresh_send_preview(app.send_preview, app.send_recipient, app.send_amount, app.send_fee_rate,
+                         *app.open_wallet);
+  const std::string line =
+      app.open_wallet ? send_preview_line(app.send_preview, app.language) : std::string();
+  vspace(6);
+  if (line.empty()) {
+    ScopedFont font(PREVIEW_TEXT_SIZE);
+    ImGui::Dummy({1, ImGui::GetTextLineHeight()});
+    return;
+  }
+  label(line, PREVIEW_TEXT_SIZE, COLOR_MUTED);
+}
 
 // Parses the inputs on the GUI thread and, with a wallet open, moves its
 // wallet into a payment worker. Each refusal is one status text.
@@ -46,6 +92,7 @@ void submit_payment(WalletApp& app) {
       .endpoint = open.sync.endpoint,
       .via_tor = app.use_tor,
       .socks_address = open.tor ? std::optional<std::string>(open.tor->socks_addr()) : std::nullopt,
+      .random = payment_random(app.send_preview, app.send_recipient, app.send_amount, app.send_fee_rate),
   };
   // The network stays readable on the screen while the wallet is away.
   open.wallet.network = request.wallet.network;
@@ -98,7 +145,9 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const std::uint64_t now = seconds_since_epoch();
   wallet::record_payment(open.wallet.chain, payment.transaction, now);
   open.history.reset();
+  const wallet::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
   open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
+  open.sync.fee_estimates = estimates;
   app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +
                texts::SEPARATOR_DOT + tr(language, texts::FEE) + texts::SEPARATOR_COLON +
                std::to_string(payment.fee) + " sat";
@@ -145,6 +194,8 @@ void draw_send_window(WalletApp& app) {
   vspace(8);
   label(tr(language, texts::SEND_FEE_RATE), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   text_field("send_fee_rate", &app.send_fee_rate, SEND_CONTENT_WIDTH);
+  draw_fee_hints(app, !sending);
+  draw_fee_preview(app);
   vspace(10);
   check_box(tr(language, texts::SEND_CONFIRM), &app.send_confirmed);
   vspace(8);

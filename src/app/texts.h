@@ -148,6 +148,13 @@ inline constexpr Text SEND_CONFIRM{"Я проверил адрес, сумму �
                                    "I checked the address and amount and understand this transfer is irreversible"};
 inline constexpr Text SEND_BUTTON{"ПОДПИСАТЬ И ОТПРАВИТЬ", "SIGN & BROADCAST"};
 inline constexpr Text SEND_SENDING{"Отправка…", "Sending…"};
+// The server's fee estimates under the fee rate, by the time to confirmation
+// (1, 3 and 6 blocks), and the fee and total before signing.
+inline constexpr Text SEND_HINT_1_BLOCK{"~10 мин", "~10 min"};
+inline constexpr Text SEND_HINT_3_BLOCKS{"~30 мин", "~30 min"};
+inline constexpr Text SEND_HINT_6_BLOCKS{"~1 ч", "~1 h"};
+inline constexpr Text SEND_PREVIEW_FEE{"Комиссия", "Fee"};
+inline constexpr Text SEND_PREVIEW_TOTAL{"Итого", "Total"};
 inline constexpr Text STATUS_AMOUNT_ERROR{"Ошибка суммы", "Amount error"};
 inline constexpr Text STATUS_FEE_RATE_INVALID{"Комиссия должна быть целым числом не меньше 1 sat/vB",
                                               "Fee rate must be an integer of at least 1 sat/vB"};

@@ -15,6 +15,7 @@
 #include "app/open_wallet.h"
 #include "app/phrase_window.h"
 #include "app/send_payment.h"
+#include "app/send_preview.h"
 #include "app/wallet_services.h"
 #include "app/secret_text.h"
 #include "app/texts.h"
@@ -58,6 +59,8 @@ struct WalletApp {
   std::string send_recipient;
   std::string send_amount;
   std::string send_fee_rate = "5";
+  // The fee and total shown under the send dialog's fields.
+  SendPreview send_preview;
   SecretText restore_phrase{PHRASE_CAPACITY};
   SecretText restore_password{PASSWORD_CAPACITY};
   SecretText restore_confirm{PASSWORD_CAPACITY};

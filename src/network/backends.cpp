@@ -28,9 +28,12 @@ talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point sta
 talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
                                                        const chain::Update& update,
                                                        wallet::BackendKind kind,
-                                                       const std::string& endpoint) {
+                                                       const std::string& endpoint,
+                                                       const wallet::FeeEstimates& fee_estimates) {
   if (auto applied = wallet.apply_update(update); !applied) return std::unexpected(applied.error());
-  return wallet::summarize_wallet(wallet, kind, endpoint);
+  wallet::SyncSummary summary = wallet::summarize_wallet(wallet, kind, endpoint);
+  summary.fee_estimates = fee_estimates;
+  return summary;
 }
 
 talvo::Result<ElectrumClient> connect_electrum(const std::string& endpoint,
@@ -68,10 +71,11 @@ talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
   const auto started = std::chrono::steady_clock::now();
   auto client = connect_electrum(endpoint, socks_address, options);
   if (!client) return std::unexpected(timed(client.error(), started, options));
-  auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan);
+  wallet::FeeEstimates estimates;
+  auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint);
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint, estimates);
 }
 
 talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
@@ -81,10 +85,11 @@ talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
   const auto started = std::chrono::steady_clock::now();
   auto client = esplora_client(endpoint, socks_address, options);
   if (!client) return std::unexpected(timed(client.error(), started, options));
-  auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan);
+  wallet::FeeEstimates estimates;
+  auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint);
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint, estimates);
 }
 
 talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,

@@ -106,10 +106,13 @@ talvo::Result<void> ElectrumClient::exchange(const std::vector<ElectrumRequest>&
     if (slot == waiting.end()) return call_failed();  // an id never asked for, or answered twice
     const std::size_t index = slot->second;
     waiting.erase(slot);
-    if (line_bytes > requests[index].max_answer_bytes) return call_failed();
+    const bool too_long = line_bytes > requests[index].max_answer_bytes;
+    if (too_long && !requests[index].optional) return call_failed();
     deadline = TlsStream::Clock::now() + stream_.timeout();
     ElectrumAnswer answer;
-    if (const auto error = message.find("error"); error != message.end() && !error->is_null()) {
+    if (too_long) {
+      answer.error = "answer longer than " + std::to_string(requests[index].max_answer_bytes) + " bytes";
+    } else if (const auto error = message.find("error"); error != message.end() && !error->is_null()) {
       answer.error = std::move(*error);
     } else {
       const auto result = message.find("result");

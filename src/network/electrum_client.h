@@ -38,6 +38,9 @@ struct ElectrumRequest {
   // The longest answer line accepted for this request (at most
   // MAX_ELECTRUM_LINE_BYTES); a longer one fails the call.
   std::size_t max_answer_bytes = MAX_ELECTRUM_LINE_BYTES;
+  // An answer the caller can do without: one longer than max_answer_bytes is
+  // handed on as an error answer instead of failing the call.
+  bool optional = false;
 };
 
 // One answer: its result, or the server's error value when it refused.

@@ -8,6 +8,7 @@
 #include "bitcoin/block_header.h"
 #include "bitcoin/hash.h"
 #include "bitcoin/proof_of_work.h"
+#include "network/fee_estimates.h"
 #include "network/scan_common.h"
 
 namespace network {
@@ -65,8 +66,8 @@ struct HistoryClaim {
 
 // What one flight asked, so its answers can be routed back.
 struct Asked {
-  enum class Kind { Version, Tip, LocalBlock, History, Transaction, Merkle, Header } kind;
-  std::uint32_t height = 0;             // LocalBlock, Header
+  enum class Kind { Version, Tip, LocalBlock, History, Transaction, Merkle, Header, FeeEstimate } kind;
+  std::uint32_t height = 0;             // LocalBlock, Header; FeeEstimate: its target's position
   chain::Keychain keychain{};           // History
   std::uint32_t index = 0;              // History
   Hash256 txid{};                       // Transaction, Merkle
@@ -89,14 +90,17 @@ std::size_t answer_limit(Asked::Kind kind) {
     case Asked::Kind::History:
     case Asked::Kind::Transaction:
       return MAX_ELECTRUM_LINE_BYTES;
+    case Asked::Kind::FeeEstimate:
+      return MAX_ESTIMATEFEE_LINE_BYTES;
   }
   return MAX_ELECTRUM_LINE_BYTES;
 }
 
 class Scan {
  public:
-  Scan(ElectrumClient& client, const chain::FullScanRequest& request, const ScanOptions& options)
-      : client_(client), request_(request), options_(options) {}
+  Scan(ElectrumClient& client, const chain::FullScanRequest& request, const ScanOptions& options,
+       wallet::FeeEstimates* fee_estimates)
+      : client_(client), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
 
@@ -120,6 +124,7 @@ class Scan {
   ElectrumClient& client_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
+  wallet::FeeEstimates* fee_estimates_;
 
   std::vector<ElectrumRequest> requests_;
   std::vector<Asked> asked_;
@@ -145,6 +150,14 @@ void Scan::plan_handshake() {
   // rather than an error, so a server behind the wallet is not a failure.
   for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
     ask({"blockchain.block.headers", json::array({height, 1})}, {Asked::Kind::LocalBlock, height});
+  // Fee estimates ride along in the first flight: no exchange of their own.
+  if (fee_estimates_) {
+    for (std::uint32_t i = 0; i < wallet::FEE_TARGET_BLOCKS.size(); ++i) {
+      ElectrumRequest estimate{"blockchain.estimatefee", json::array({wallet::FEE_TARGET_BLOCKS[i]})};
+      estimate.optional = true;
+      ask(std::move(estimate), {Asked::Kind::FeeEstimate, i});
+    }
+  }
 }
 
 talvo::Result<void> Scan::plan_scripts() {
@@ -299,6 +312,9 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
                              std::move(branch)};
       return {};
     }
+    case Asked::Kind::FeeEstimate:
+      fee_estimates_->sat_per_vb[asked.height] = electrum_fee_estimate(answer);
+      return {};
     case Asked::Kind::Header: {
       const auto header = parse_header_hex(answer);
       if (!header) return undecodable();
@@ -323,6 +339,8 @@ talvo::Result<chain::Update> Scan::run() {
     asked_.clear();
     // Each answer is taken as it arrives, so a flight holds no parsed answers.
     auto answered = client_.call_streaming(requests, [&](std::size_t i, ElectrumAnswer answer) {
+      // An estimate the server refuses is simply not shown.
+      if (answer.error && asked[i].kind == Asked::Kind::FeeEstimate) return talvo::Result<void>{};
       if (answer.error) return talvo::Result<void>(talvo::fail(electrum_server_error(*answer.error)));
       return take(asked[i], answer.result);
     });
@@ -402,8 +420,9 @@ talvo::Result<bitcoin::Hash256> merkle_root_from_branch(const bitcoin::Hash256& 
 
 talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const chain::FullScanRequest& request,
-                                                const ScanOptions& options) {
-  return Scan(client, request, options).run();
+                                                const ScanOptions& options,
+                                                wallet::FeeEstimates* fee_estimates) {
+  return Scan(client, request, options, fee_estimates).run();
 }
 
 }  // namespace network

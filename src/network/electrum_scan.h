@@ -16,11 +16,17 @@
 // confirmed transaction gets its anchor only after its merkle proof folds to
 // the merkle root of the header at its height. The scan does not touch the
 // wallet; the caller applies the Update.
+//
+// With `fee_estimates` given, the first flight also asks
+// "blockchain.estimatefee" for each of FEE_TARGET_BLOCKS and fills in what the
+// server answers; a refused or unreadable estimate is left out and never
+// fails the scan.
 #pragma once
 
 #include "chain/update.h"
 #include "network/electrum_client.h"
 #include "network/scan_options.h"
+#include "wallet/fee_estimates.h"
 #include "platform/result.h"
 
 namespace network {
@@ -30,7 +36,8 @@ inline constexpr std::string_view ELECTRUM_PROTOCOL_VERSION = "1.4";
 
 talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const chain::FullScanRequest& request,
-                                                const ScanOptions& options = {});
+                                                const ScanOptions& options = {},
+                                                wallet::FeeEstimates* fee_estimates = nullptr);
 
 // Folds a merkle branch (hashes in display order, deepest first) from `txid`
 // at position `pos`; the result is compared with a header's merkle root.

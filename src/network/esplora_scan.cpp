@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "network/fee_estimates.h"
 #include "network/scan_common.h"
 #include "network/server_json.h"
 
@@ -130,7 +131,7 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
 }
 
 struct Asked {
-  enum class Kind { Blocks, LocalBlock, Page } kind;
+  enum class Kind { Blocks, LocalBlock, Page, FeeEstimates } kind;
   std::uint32_t height = 0;      // LocalBlock
   chain::Keychain keychain{};    // Page
   std::uint32_t index = 0;       // Page
@@ -149,8 +150,8 @@ struct ListPaging {
 class Scan {
  public:
   Scan(const EsploraRound& send_round, const chain::FullScanRequest& request,
-       const ScanOptions& options)
-      : send_round_(send_round), request_(request), options_(options) {}
+       const ScanOptions& options, wallet::FeeEstimates* fee_estimates)
+      : send_round_(send_round), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
 
@@ -159,12 +160,19 @@ class Scan {
     requests_.push_back({HttpRequest::Method::Get, std::move(path), {}});
     asked_.push_back(std::move(asked));
   }
+  // The estimates are hints: a bounded answer, and a failure that is no one
+  // else's.
+  void ask_fee_estimates() {
+    requests_.push_back({HttpRequest::Method::Get, "/fee-estimates", {}, MAX_FEE_ESTIMATES_BYTES, true});
+    asked_.push_back({Asked::Kind::FeeEstimates});
+  }
   talvo::Result<void> take(const Asked& asked, const HttpResponse& response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
 
   const EsploraRound& send_round_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
+  wallet::FeeEstimates* fee_estimates_;
   std::vector<HttpRequest> requests_;
   std::vector<Asked> asked_;
 
@@ -235,10 +243,13 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
   return {};
 }
 
-// Every answer here has a success status: the client fails the call at the
-// first other one.
+// Every answer here but the optional estimates' has a success status: the
+// client fails the call at the first other one.
 talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response) {
   switch (asked.kind) {
+    case Asked::Kind::FeeEstimates:
+      if (response.status >= 200 && response.status < 300) *fee_estimates_ = esplora_fee_estimates(response.body);
+      return {};
     case Asked::Kind::Blocks: {
       const json blocks = parse_server_json(response.body);
       if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
@@ -266,6 +277,7 @@ talvo::Result<chain::Update> Scan::run() {
   ask("/blocks", {Asked::Kind::Blocks});
   for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
     ask("/block-height/" + std::to_string(height), {Asked::Kind::LocalBlock, height});
+  if (fee_estimates_) ask_fee_estimates();
   for (;;) {
     auto scripts = scripts_to_ask(windows_, options_, ESPLORA_PARALLEL_REQUESTS);
     if (!scripts) return std::unexpected(scripts.error());
@@ -301,17 +313,19 @@ talvo::Result<chain::Update> Scan::run() {
 
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
-                                               const ScanOptions& options) {
+                                               const ScanOptions& options,
+                                               wallet::FeeEstimates* fee_estimates) {
   const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
     return client.send_all(requests);
   };
-  return esplora_full_scan(send_round, request, options);
+  return esplora_full_scan(send_round, request, options, fee_estimates);
 }
 
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
-                                               const ScanOptions& options) {
-  return Scan(send_round, request, options).run();
+                                               const ScanOptions& options,
+                                               wallet::FeeEstimates* fee_estimates) {
+  return Scan(send_round, request, options, fee_estimates).run();
 }
 
 }  // namespace network

@@ -10,6 +10,10 @@
 // it, and the scripts and pages asked are capped (ScanOptions).
 // Every transaction is rebuilt from its JSON and must hash to its txid; its
 // inputs' previous outputs come with it. The scan does not touch the wallet.
+//
+// With `fee_estimates` given, the first round also asks GET "/fee-estimates"
+// and fills in what the server answers; a failing or unreadable answer leaves
+// them out and never fails the scan.
 #pragma once
 
 #include <functional>
@@ -18,6 +22,7 @@
 #include "chain/update.h"
 #include "network/http_client.h"
 #include "network/scan_options.h"
+#include "wallet/fee_estimates.h"
 #include "platform/result.h"
 
 namespace network {
@@ -27,7 +32,8 @@ inline constexpr std::size_t ESPLORA_CHAIN_PAGE_SIZE = 25;
 
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
-                                               const ScanOptions& options = {});
+                                               const ScanOptions& options = {},
+                                               wallet::FeeEstimates* fee_estimates = nullptr);
 
 // One round of requests to the answers in their order: HttpClient::send_all
 // in the wallet; the fuzz targets answer from memory.
@@ -35,6 +41,7 @@ using EsploraRound =
     std::function<talvo::Result<std::vector<HttpResponse>>(const std::vector<HttpRequest>&)>;
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
-                                               const ScanOptions& options = {});
+                                               const ScanOptions& options = {},
+                                               wallet::FeeEstimates* fee_estimates = nullptr);
 
 }  // namespace network

@@ -12,6 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   std::size_t index = 0;
+  std::size_t max_body = MAX_HTTP_BODY_BYTES;
   EasyHandle easy;
   std::string body;
   bool oversized = false;
@@ -24,7 +25,7 @@ struct Transfer {
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (transfer->body.size() + n > MAX_HTTP_BODY_BYTES) {
+  if (transfer->body.size() + n > transfer->max_body) {
     transfer->oversized = true;
     return 0;  // makes curl end the transfer with a write error
   }
@@ -103,6 +104,7 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
     while (active.size() < max_in_flight_ && next < requests.size()) {
       auto t = std::make_unique<Transfer>();
       t->index = next++;
+      t->max_body = std::min(requests[t->index].max_body_bytes, MAX_HTTP_BODY_BYTES);
       t->depth = finished_depth + 1;
       if (auto started = start(*t); !started) return abandon(started.error().message);
       active.push_back(std::move(t));
@@ -124,11 +126,22 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
       curl_easy_getinfo(t->easy.get(), CURLINFO_REQUEST_SIZE, &sent);
       stats_.bytes_received += static_cast<std::uint64_t>(down + header);
       stats_.bytes_sent += static_cast<std::uint64_t>(sent) + requests[t->index].body.size();
-      if (t->oversized)
-        return abandon("answer larger than " + std::to_string(MAX_HTTP_BODY_BYTES) + " bytes");
-      if (code != CURLE_OK) return abandon(curl_error_text(code, t->error));
+      const bool optional = requests[t->index].optional;
       long status = 0;
       curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+      const auto finish = [&](HttpResponse answer) {
+        answers[t->index] = std::move(answer);
+        finished_depth = t->depth;
+        ++done;
+        std::erase_if(active, [t](const auto& a) { return a.get() == t; });
+      };
+      if (optional && (t->oversized || code != CURLE_OK)) {
+        finish(HttpResponse{0, {}});
+        continue;
+      }
+      if (t->oversized)
+        return abandon("answer larger than " + std::to_string(t->max_body) + " bytes");
+      if (code != CURLE_OK) return abandon(curl_error_text(code, t->error));
       const bool is_get = requests[t->index].method == HttpRequest::Method::Get;
       if (is_get && retryable_status(status) && t->retries < retry_.max_retries) {
         // Keeps its slot while it waits, so no more than max_in_flight
@@ -139,12 +152,13 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
         t->easy.reset();
         continue;
       }
+      if (optional) {
+        finish(HttpResponse{status, std::move(t->body)});
+        continue;
+      }
       auto answer = require_success(HttpResponse{status, std::move(t->body)});
       if (!answer) return abandon(answer.error().message);
-      answers[t->index] = std::move(*answer);
-      finished_depth = t->depth;
-      ++done;
-      std::erase_if(active, [t](const auto& a) { return a.get() == t; });
+      finish(std::move(*answer));
     }
 
     // Repeats whose pause is over go out again.

@@ -23,6 +23,12 @@ struct HttpRequest {
   enum class Method { Get, Post } method = Method::Get;
   std::string path;  // appended to the base URL
   std::string body;  // POST only, sent as text/plain
+  // The largest body accepted (at most MAX_HTTP_BODY_BYTES).
+  std::size_t max_body_bytes = MAX_HTTP_BODY_BYTES;
+  // A request the caller can do without: its own failure (transport, body
+  // too large, a status outside 200–299 after the repeat) is its answer,
+  // status 0 for a transport failure, and the call goes on.
+  bool optional = false;
 };
 
 struct HttpResponse {
@@ -48,7 +54,8 @@ class HttpClient {
   // call at once, with no further request started: a transport failure
   // (connection, TLS, proxy, time limit, oversized body, the deadline) with
   // curl's message, a status outside 200–299 (after the one repeat allowed)
-  // with require_success's.
+  // with require_success's. An optional request's failure does not count,
+  // except the call's deadline.
   talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
 
   talvo::Result<HttpResponse> send(const HttpRequest& request);

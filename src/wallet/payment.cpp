@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bitcoin/address.h"
+#include "bitcoin/hash.h"
 #include "bitcoin/script.h"
 #include "bitcoin/sighash.h"
 #include "platform/white_space.h"
@@ -44,24 +45,20 @@ std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey) {
   return 3 * (output_size(script_pubkey) + (witness ? 67 : 148));
 }
 
-talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const KeyLookup& keys,
-                                                  std::string_view recipient,
-                                                  std::uint64_t amount,
-                                                  std::uint64_t fee_rate,
-                                                  const PaymentOptions& options) {
+talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string_view recipient,
+                                        std::uint64_t amount, std::uint64_t fee_rate,
+                                        const RandomSource& random) {
   if (amount == 0) return talvo::fail("amount must be greater than zero");
   if (fee_rate == 0) return talvo::fail("fee rate must be at least 1 sat/vB");
   auto script = bitcoin::parse_address(platform::trim_white_space(recipient), wallet.network());
   if (!script) return std::unexpected(script.error());
   if (fee_rate > UINT64_MAX / 250) return talvo::fail("fee rate is outside the supported range");
   const std::uint64_t sat_per_kwu = fee_rate * 250;
-  const RandomSource random = options.random ? options.random : secure_random_source();
 
   // Builder: the payment output must be worth relaying.
   if (amount < dust_threshold(*script)) return talvo::fail("Output below the dust limit: 0");
 
-  const std::uint32_t tip = wallet.tip_height();
-  const std::vector<chain::OwnedOutput> coins = spendable_coins(wallet);
+  std::vector<chain::OwnedOutput> coins = spendable_coins(wallet);
   std::vector<CandidateCoin> candidates;
   for (const auto& c : coins) candidates.push_back({c.txout.value, P2WPKH_INPUT_WEIGHT});
   const SelectionTarget target{.amount = amount,
@@ -70,33 +67,46 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
   auto selection = select_coins(candidates, target, random);
   if (!selection) return std::unexpected(selection.error());
 
+  PaymentPlan plan{.recipient_script = std::move(*script), .amount = amount, .spent = {}, .change = selection->change};
+  // Fee from the spent outputs as the wallet knows them.
+  std::uint64_t in_total = 0;
+  for (std::size_t i : selection->selected) {
+    auto prev = wallet.graph().get_txout(coins[i].outpoint);
+    if (!prev) return talvo::fail("could not calculate the transaction fee");
+    in_total += prev->value;
+    plan.spent.push_back(std::move(coins[i]));
+  }
+  const std::uint64_t out_total = amount + plan.change;
+  if (out_total > in_total) return talvo::fail("could not calculate the transaction fee");
+  plan.fee = in_total - out_total;
+  return plan;
+}
+
+talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const KeyLookup& keys,
+                                                  std::string_view recipient,
+                                                  std::uint64_t amount,
+                                                  std::uint64_t fee_rate,
+                                                  const PaymentOptions& options) {
+  const RandomSource random = options.random ? options.random : secure_random_source();
+  auto plan = plan_payment(wallet, recipient, amount, fee_rate, random);
+  if (!plan) return std::unexpected(plan.error());
+
   bitcoin::Transaction tx;
   tx.version = 2;
   // Anti fee sniping: valid only from the block after the current tip.
-  tx.lock_time = tip;
+  tx.lock_time = wallet.tip_height();
   std::vector<const chain::OwnedOutput*> spent;
-  for (std::size_t i : selection->selected) spent.push_back(&coins[i]);
+  for (const auto& coin : plan->spent) spent.push_back(&coin);
   shuffle(spent, random);
   for (const auto* coin : spent) {
     tx.inputs.push_back({coin->outpoint, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});
   }
-  tx.outputs.push_back({amount, *script});
-  if (selection->change > 0) {
-    tx.outputs.push_back({selection->change, wallet.next_unused(chain::Keychain::Internal).second});
+  tx.outputs.push_back({amount, plan->recipient_script});
+  if (plan->change > 0) {
+    tx.outputs.push_back({plan->change, wallet.next_unused(chain::Keychain::Internal).second});
   }
   shuffle(tx.outputs, random);
-
-  // Fee from the spent outputs as the wallet knows them.
-  std::uint64_t in_total = 0;
-  for (const auto& in : tx.inputs) {
-    auto prev = wallet.graph().get_txout(in.prevout);
-    if (!prev) return talvo::fail("could not calculate the transaction fee");
-    in_total += prev->value;
-  }
-  std::uint64_t out_total = 0;
-  for (const auto& out : tx.outputs) out_total += out.value;
-  if (out_total > in_total) return talvo::fail("could not calculate the transaction fee");
-  const std::uint64_t fee = in_total - out_total;
+  const std::uint64_t fee = plan->fee;
 
   // Sign every input; one whose key does not match its script stays unsigned.
   const bitcoin::Bip143Hashes hashes = bitcoin::bip143_hashes(tx);
@@ -120,6 +130,29 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
     return talvo::fail("An absurdly high fee rate of " + std::to_string(actual_rate) + " sat/kwu");
   }
   return SignedPayment{std::move(tx), fee};
+}
+
+talvo::Result<std::uint64_t> preview_payment_fee(const chain::Wallet& wallet, std::string_view recipient,
+                                                 std::uint64_t amount, std::uint64_t fee_rate,
+                                                 const RandomSource& random) {
+  auto plan = plan_payment(wallet, recipient, amount, fee_rate, random);
+  if (!plan) return std::unexpected(plan.error());
+  if (fee_rate * 250 > MAX_FEE_RATE_SAT_PER_KWU)
+    return talvo::fail("An absurdly high fee rate of " + std::to_string(fee_rate * 250) + " sat/kwu");
+  return plan->fee;
+}
+
+RandomSource seeded_random_source(const std::array<std::uint8_t, 32>& seed) {
+  return [seed, counter = std::uint64_t{0}]() mutable {
+    std::array<std::uint8_t, 40> input{};
+    std::copy(seed.begin(), seed.end(), input.begin());
+    for (int i = 0; i < 8; ++i) input[32 + i] = static_cast<std::uint8_t>(counter >> (8 * i));
+    ++counter;
+    const bitcoin::Hash256 digest = bitcoin::sha256(input);
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | digest[i];
+    return v;
+  };
 }
 
 KeyLookup key_lookup(const WalletKeys& keys) {

@@ -4,6 +4,7 @@
 // broadcast, record_payment enters the transaction into the wallet.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -30,6 +31,17 @@ using KeyLookup =
 // Highest fee rate a finished transaction may pay: 25 000 sat/vB.
 inline constexpr std::uint64_t MAX_FEE_RATE_SAT_PER_KWU = 25'000 * 250;
 
+// What a payment will spend and pay, before any change address is taken or
+// anything is signed: the one coin selection both the payment and its
+// preview (the fee shown before signing) use.
+struct PaymentPlan {
+  bitcoin::Bytes recipient_script;
+  std::uint64_t amount = 0;
+  std::vector<chain::OwnedOutput> spent;  // in selection order
+  std::uint64_t change = 0;               // 0: no change output
+  std::uint64_t fee = 0;                  // satoshis: inputs minus outputs
+};
+
 struct PaymentOptions {
   // Coin selection's fallback and the order of inputs and outputs; empty
   // means the operating system's generator.
@@ -53,6 +65,25 @@ talvo::Result<SignedPayment> build_signed_payment(LoadedWallet& wallet, std::str
                                                   std::uint64_t amount_sats,
                                                   std::uint64_t fee_rate_sat_per_vb,
                                                   const PaymentOptions& options = {});
+
+// The checks and coin selection of build_signed_payment, in its order and
+// with its messages, up to the fee; reads the wallet and changes nothing.
+// With the same wallet, inputs and `random` draws, the payment built later
+// spends the same coins and pays the same fee.
+talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string_view recipient,
+                                        std::uint64_t amount_sats, std::uint64_t fee_rate_sat_per_vb,
+                                        const RandomSource& random);
+
+// The fee of plan_payment's plan, shown before signing; fails, like the
+// builder's guard would, when the rate asked for is above 25 000 sat/vB.
+talvo::Result<std::uint64_t> preview_payment_fee(const chain::Wallet& wallet, std::string_view recipient,
+                                                 std::uint64_t amount_sats, std::uint64_t fee_rate_sat_per_vb,
+                                                 const RandomSource& random);
+
+// A deterministic source for replaying a choice: SHA-256 of `seed` and a
+// counter, 8 bytes a draw. Drawn from a secret seed it is as unpredictable as
+// the system's generator.
+RandomSource seeded_random_source(const std::array<std::uint8_t, 32>& seed);
 
 // Keys of the wallet's two keychains; valid while `keys` lives.
 KeyLookup key_lookup(const WalletKeys& keys);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chain/wallet.h"
+#include "wallet/fee_estimates.h"
 #include "wallet/loaded_wallet.h"
 
 namespace wallet {
@@ -22,9 +23,12 @@ struct SyncSummary {
   std::uint64_t immature = 0;
   std::uint64_t total = 0;
   std::size_t tx_count = 0;
+  // What the server expects payments to need; summarize_wallet leaves them
+  // empty, an attempt fills in what its server told.
+  FeeEstimates fee_estimates{};
 };
 
-// Reads the wallet; cannot fail.
+// Reads the wallet; cannot fail. The fee estimates stay empty.
 SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
                              const std::string& endpoint);
 inline SyncSummary summarize_wallet(const LoadedWallet& wallet, BackendKind kind,

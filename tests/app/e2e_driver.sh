@@ -277,3 +277,95 @@ reopen_and_sync() {
   click "OPEN & SYNC"
   wait_for_prefix "Sync complete" "$2" >/dev/null
 }
+
+# --- Fee hints, the fee shown before signing, and MAX ---------------------
+
+# Gives chainsim's node the fee estimates the send dialog's hints show:
+# "~10 min · 12 sat/vB", "~30 min · 8" (7.3 rounded up), "~1 h · 5".
+set_fee_estimates() {
+  curl -fsS -X POST -H 'Content-Type: application/json' \
+    -d '{"estimates":{"1":12,"2":10,"3":7.3,"6":5,"144":1}}' "$control/fee_estimates" >/dev/null ||
+    fail "chainsim refused the fee estimates"
+}
+
+# The send dialog's line "Fee: N sat · Total: M sat" (English) as "N M", once
+# it is drawn and differs from $1 (optional: a line to wait past).
+fee_line() {
+  local old=${1:-} line=""
+  for _ in $(seq 100); do
+    line=$(awk -F'\t' 'index($9, "Fee: ") == 1 { print $9; exit }' "$work/widgets")
+    [ -n "$line" ] && [ "$line" != "$old" ] && break
+    sleep 0.1
+  done
+  [ -n "$line" ] && [ "$line" != "$old" ] || fail "no new fee line (was \"$old\")"
+  sed -n 's/^Fee: \([0-9]*\) sat · Total: \([0-9]*\) sat$/\1 \2/p' <<<"$line" | grep . || fail "fee line \"$line\""
+}
+
+# A transaction as chainsim's Esplora server reports it: "fee weight outputs
+# value-of-output-0".
+chainsim_tx() {
+  curl -fsS --cacert "$ca_file" "https://localhost:$esplora_port/api/tx/$1" |
+    node -e "const t = JSON.parse(require('fs').readFileSync(0, 'utf8'));
+             console.log(t.fee, t.weight, t.vout.length, t.vout[0].value)" || fail "chainsim has no transaction $1"
+}
+
+# In the open send dialog with recipient and an amount of $1 sat typed: the
+# fee line shows amount + fee; the "~10 min" hint puts its rate in the fee
+# rate, which the line follows. Prints "rate fee" for the payment that follows.
+press_fee_hint() {
+  local amount=$1 hint rate line line_fee line_total before
+  line=$(fee_line)
+  read -r line_fee line_total <<<"$line"
+  [ "$line_total" -eq $(( amount + line_fee )) ] || fail "fee line total $line_total for $amount + $line_fee"
+  before="Fee: $line_fee sat · Total: $line_total sat"
+  hint=$(wait_for_prefix "~10 min · ")
+  rate=$(sed -n 's/^~10 min · \([0-9]*\) sat\/vB$/\1/p' <<<"$hint")
+  [ -n "$rate" ] || fail "hint \"$hint\""
+  [ -n "$(widget "~30 min · 8")" ] && [ -n "$(widget "~1 h · 5")" ] || fail "the other hints are missing"
+  click "$hint"
+  line=$(fee_line "$before")
+  read -r line_fee line_total <<<"$line"
+  [ "$line_total" -eq $(( amount + line_fee )) ] || fail "fee line total $line_total for $amount + $line_fee"
+  echo "$rate $line_fee"
+}
+
+# After the payment $1 (txid) with the fee $2 shown before signing: chainsim
+# holds it with that fee, paid at the hint's rate $3 (at least, and less than
+# one more sat/vB).
+check_fee_paid() {
+  local txid=$1 shown=$2 rate=$3 tx fee weight outputs first vbytes
+  tx=$(chainsim_tx "$txid")
+  read -r fee weight outputs first <<<"$tx"
+  [ "$fee" -eq "$shown" ] || fail "chainsim sees a fee of $fee sat, the dialog showed $shown"
+  vbytes=$(( (weight + 3) / 4 ))
+  [ "$fee" -ge $(( rate * vbytes )) ] && [ "$fee" -lt $(( (rate + 1) * vbytes )) ] ||
+    fail "fee $fee sat for $vbytes vB is not $rate sat/vB"
+}
+
+# With the wallet screen showing a balance of $1 sat: SEND, MAX to $2 fills
+# the amount, the fee line's total is the whole balance, and the payment
+# broadcast has one output of exactly amount = balance - fee (no change), as
+# chainsim sees it; the balance goes to 0.
+pay_everything_with_max() {
+  local balance=$1 recipient=$2 line line_fee line_total status txid tx fee weight outputs first
+  click "SEND"
+  wait_for "Send Bitcoin"
+  type_into "send_recipient" "$recipient"
+  click "MAX"
+  line=$(fee_line)
+  read -r line_fee line_total <<<"$line"
+  [ "$line_total" -eq "$balance" ] || fail "after MAX the fee line's total is $line_total, the balance $balance"
+  click "I checked the address and amount and understand this transfer is irreversible"
+  click "SIGN & BROADCAST"
+  status=$(wait_for_prefix "Transaction sent: " 60)
+  txid=$(cut -c19-82 <<<"$status")
+  [ "$(sed -n 's/.* · fee: \([0-9]*\) sat$/\1/p' <<<"$status")" = "$line_fee" ] ||
+    fail "status \"$status\", the fee line showed $line_fee"
+  tx=$(chainsim_tx "$txid")
+  read -r fee weight outputs first <<<"$tx"
+  [ "$outputs" -eq 1 ] || fail "MAX paid with $outputs outputs"
+  [ "$first" -eq $(( balance - line_fee )) ] && [ "$fee" -eq "$line_fee" ] ||
+    fail "MAX paid $first sat with $fee sat fee out of $balance"
+  wait_for "0 sat"
+  echo "e2e: MAX paid $first sat, fee $fee sat, no change ($txid)"
+}

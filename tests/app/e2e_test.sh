@@ -13,7 +13,9 @@
 # window lists it by its full id and copies it; the window
 # closes with status 0; the phrase typed over two lines into the restore
 # dialog of a second copy gives the same wallet, history and balance, the
-# payment in its history window. Every screen is checked for fit and screenshotted in
+# payment in its history window; MAX then pays the whole balance in one output.
+# The payment takes the server's "~10 min" fee hint and pays the fee shown
+# before signing (chainsim agrees). Every screen is checked for fit and screenshotted in
 # both languages at 960x540 and 820x460.
 #
 # Usage: e2e_test.sh <talvo-wallet> <talvo_x11_close_window> <chainsim dir> <artifacts dir> [lsan suppressions]
@@ -36,6 +38,7 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 mkdir -p "$shots"
 
 start_chainsim "$chainsim_dir"
+set_fee_estimates
 start_private_xvfb "$work" || exit 1
 app="$work/app"
 launch_wallet "$binary" "$app" "$lsan_supp" \
@@ -92,6 +95,9 @@ click "SEND"
 wait_for "Send Bitcoin"
 type_into "send_recipient" "$recipient"
 type_into "send_amount" "0.001"
+# The server's "~10 min" estimate fills the fee rate; the fee line follows.
+hinted=$(press_fee_hint 100000)
+read -r hint_rate shown_fee <<<"$hinted"
 click "I checked the address and amount and understand this transfer is irreversible"
 shots_of send
 click "SIGN & BROADCAST"
@@ -99,6 +105,8 @@ status=$(wait_for_prefix "Transaction sent: " 60)
 txid=$(cut -c19-82 <<<"$status")
 fee=$(sed -n 's/.* · fee: \([0-9]*\) sat$/\1/p' <<<"$status")
 [ -n "$fee" ] || fail "status \"$status\""
+[ "$fee" = "$shown_fee" ] || fail "paid a fee of $fee sat, the dialog showed $shown_fee"
+check_fee_paid "$txid" "$fee" "$hint_rate"
 curl -fsS -X POST -H 'Content-Type: application/json' -d "{\"address\":\"$recipient\"}" "$control/history" |
   grep -q "$txid" || fail "chainsim does not hold $txid"
 wait_for "$(( 250000 - 100000 - fee )) sat"
@@ -143,5 +151,7 @@ click "transactions_counter"
 wait_for "$txid"
 click "history_close"
 [ -f "$work/restored/data/talvo.wallet" ] || fail "no vault written by the restore"
+# MAX pays the whole balance in one output, the fee line's figures exactly.
+pay_everything_with_max $(( 250000 - 100000 - fee )) "$recipient"
 close_wallet "$close_tool"
 echo "e2e: ok (screenshots in $shots)"

@@ -1,0 +1,256 @@
+// The send dialog's fee hints and the fee shown before signing: the server's
+// estimates as buttons that fill the fee rate, the line "Fee: N sat · Total:
+// M sat" worked out only when a field changes, and a real payment through
+// chainsim that pays exactly the fee the line showed, checked by the oracle.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/wallet_job.h"
+#include "app_test_support.h"
+#include "bitcoin/address.h"
+#include "chainsim_process.h"
+#include "oracle.h"
+
+namespace app {
+namespace {
+
+using testing::make_open_wallet;
+using testing::UiHarness;
+using testing::wait_until_idle;
+
+constexpr const char* SIGN = "SIGN & BROADCAST";
+constexpr const char* RECIPIENT = "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx";
+using Estimates = std::array<std::optional<std::uint64_t>, 3>;
+
+struct Dialog {
+  explicit Dialog(Estimates estimates, ImVec2 size = {2400, 800}) : ui(size) {
+    ui.app().language = Language::English;
+    ui.app().use_tor = false;
+    ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet));
+    ui.app().open_wallet->sync.fee_estimates.sat_per_vb = estimates;
+    ui.app().send_open = true;
+    for (int i = 0; i < 3; ++i) ui.frame();
+  }
+  UiHarness ui;
+};
+
+// Labels of the last frame that start with `prefix`.
+std::vector<std::string> labels_starting(std::string_view prefix) {
+  std::vector<std::string> found;
+  for (const WidgetRecord& record : widget_registry())
+    if (record.label.starts_with(prefix)) found.push_back(record.label);
+  return found;
+}
+
+TEST(SendFeeHints, EachEstimateIsAButtonThatFillsTheFeeRate) {
+  Dialog d({12, 8, 5});
+  EXPECT_EQ(d.ui.app().send_fee_rate, "5") << "the field starts as it always did";
+  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 8", "~1 h · 5"}));
+  d.ui.click("~30 min · 8");
+  EXPECT_EQ(d.ui.app().send_fee_rate, "8");
+  d.ui.click("~10 min · 12 sat/vB");
+  EXPECT_EQ(d.ui.app().send_fee_rate, "12");
+  d.ui.click("~1 h · 5");
+  EXPECT_EQ(d.ui.app().send_fee_rate, "5");
+
+  d.ui.app().language = Language::Russian;
+  d.ui.frame();
+  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 мин · 12 sat/vB", "~30 мин · 8", "~1 ч · 5"}));
+  d.ui.click("~30 мин · 8");
+  EXPECT_EQ(d.ui.app().send_fee_rate, "8");
+}
+
+TEST(SendFeeHints, OnlyTheEstimatesTheServerGaveAreShown) {
+  const struct {
+    Estimates estimates;
+    std::vector<std::string> buttons;
+  } cases[] = {
+      {{std::nullopt, 8, 5}, {"~30 min · 8 sat/vB", "~1 h · 5"}},
+      {{25, std::nullopt, std::nullopt}, {"~10 min · 25 sat/vB"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    Dialog d(c.estimates);
+    EXPECT_EQ(labels_starting("~"), c.buttons);
+    EXPECT_TRUE(d.ui.shows(SIGN));
+  }
+}
+
+TEST(SendFeeHints, HintsAndTheFeeLineFitTheDialogAtTheSmallSizes) {
+  for (const ImVec2 size : {ImVec2{820, 460}, ImVec2{960, 540}}) {
+    for (const Language language : {Language::Russian, Language::English}) {
+      SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y << (language == Language::Russian ? " ru" : " en"));
+      Dialog d({1234, 567, 89}, size);  // wide figures: the widest row likely
+      d.ui.app().language = language;
+      for (int i = 0; i < 3; ++i) d.ui.frame();
+      const auto window = d.ui.find(tr(language, texts::SEND_TITLE));
+      const auto fee_rate = d.ui.find("send_fee_rate");
+      const auto sign = d.ui.find(tr(language, texts::SEND_BUTTON));
+      ASSERT_TRUE(window && fee_rate && sign);
+      std::vector<WidgetRecord> hints;
+      for (const WidgetRecord& r : widget_registry())
+        if (r.kind == WidgetKind::Button && r.label.starts_with("~")) hints.push_back(r);
+      ASSERT_EQ(hints.size(), 3u);
+      for (std::size_t i = 0; i < hints.size(); ++i) {
+        const Rect& r = hints[i].rect;
+        EXPECT_GE(r.y, fee_rate->rect.y + fee_rate->rect.height) << hints[i].label << " below the fee rate";
+        EXPECT_LE(r.y + r.height, sign->rect.y) << hints[i].label << " above the button";
+        EXPECT_LE(r.x + r.width, fee_rate->rect.x + fee_rate->rect.width + 0.5f) << hints[i].label;
+        if (i > 0) {
+          EXPECT_GE(r.x, hints[i - 1].rect.x + hints[i - 1].rect.width) << hints[i].label;
+        }
+      }
+      EXPECT_LE(sign->rect.y + sign->rect.height, window->rect.y + window->rect.height);
+      EXPECT_GE(window->rect.y, 0);
+      EXPECT_LE(window->rect.x + window->rect.width, size.x);
+      EXPECT_LE(window->rect.y + window->rect.height, size.y);
+    }
+  }
+}
+
+// A wallet synchronised against chainsim through the real job and services,
+// with two confirmed coins and the server's estimates.
+class FundedForFeeLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui.app().language = Language::English;
+    ui.app().use_tor = false;
+    ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
+    chainsim.post("/fee_estimates", {{"estimates", {{"1", 11.2}, {"3", 7.0}, {"6", 2.5}}}});
+    const std::string address = make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address;
+    chainsim.fund(address, 150'000);
+    chainsim.fund(address, 30'000);
+    testing::set_passwords(ui.app(), "password1", "");
+    start_wallet_job(ui.app());
+    wait_until_idle(ui);
+    ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
+    ASSERT_EQ(ui.app().open_wallet->sync.total, 180'000u) << ui.app().status;
+    ui.click("SEND");
+    for (int i = 0; i < 3; ++i) ui.frame();
+  }
+
+  // The fee of the line "Fee: N sat · Total: M sat" of the last frame, after
+  // checking the total is the amount plus it; nullopt without the line.
+  std::optional<std::uint64_t> shown_fee(std::uint64_t amount) {
+    const auto lines = labels_starting("Fee: ");
+    if (lines.empty()) return std::nullopt;
+    EXPECT_EQ(lines.size(), 1u);
+    std::uint64_t fee = 0;
+    std::uint64_t total = 0;
+    EXPECT_EQ(std::sscanf(lines[0].c_str(), "Fee: %" SCNu64 " sat · Total: %" SCNu64 " sat", &fee, &total), 2) << lines[0];
+    EXPECT_EQ(lines[0], "Fee: " + std::to_string(fee) + " sat · Total: " + std::to_string(total) + " sat");
+    EXPECT_EQ(total, amount + fee) << lines[0];
+    return fee;
+  }
+
+  talvo::test::ChainsimProcess chainsim;
+  testing::ChainsimEnvironment environment{chainsim};
+  UiHarness ui{{2400, 800}};
+};
+
+TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges) {
+  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 7", "~1 h · 3"}));
+  EXPECT_FALSE(shown_fee(0)) << "no recipient or amount yet";
+  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_amount = "0.001";
+  ui.frame();
+  const auto at_five = shown_fee(100'000);
+  ASSERT_TRUE(at_five);
+  EXPECT_GE(*at_five, 5u * 141) << "one input, two outputs at 5 sat/vB at least";
+
+  // Frames without a change keep the preview and its draws.
+  const auto seed = ui.app().send_preview.seed;
+  for (int i = 0; i < 5; ++i) ui.frame();
+  EXPECT_EQ(ui.app().send_preview.seed, seed);
+
+  ui.click("~10 min · 12 sat/vB");
+  ASSERT_EQ(ui.app().send_fee_rate, "12");
+  EXPECT_NE(ui.app().send_preview.seed, seed) << "a changed field is worked out again";
+  const auto at_twelve = shown_fee(100'000);
+  ASSERT_TRUE(at_twelve);
+  EXPECT_GT(*at_twelve, *at_five);
+
+  // Fields that do not make a payment leave the line empty, in either language.
+  const struct {
+    const char* field;
+    const char* text;
+  } broken[] = {{"amount", "abc"}, {"amount", "0"}, {"amount", "5"}, {"fee", "0"}, {"fee", "2.5"}, {"recipient", "tb1qnot"}};
+  for (const auto& b : broken) {
+    for (const Language language : {Language::English, Language::Russian}) {
+      WalletApp& app = ui.app();
+      app.language = language;
+      app.send_recipient = RECIPIENT;
+      app.send_amount = "0.001";
+      app.send_fee_rate = "12";
+      std::string& field = std::string(b.field) == "amount" ? app.send_amount
+                           : std::string(b.field) == "fee"  ? app.send_fee_rate
+                                                            : app.send_recipient;
+      field = b.text;
+      ui.frame();
+      EXPECT_TRUE(labels_starting("Fee: ").empty() && labels_starting("Комиссия: ").empty())
+          << b.field << " \"" << b.text << "\"";
+    }
+  }
+  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_amount = "0.001";
+  ui.app().send_fee_rate = "12";
+  ui.frame();
+  const auto russian = labels_starting("Комиссия: ");
+  ui.app().language = Language::English;
+  ui.frame();
+  const auto fee = shown_fee(100'000);
+  ASSERT_TRUE(fee);
+  EXPECT_EQ(russian, std::vector<std::string>{"Комиссия: " + std::to_string(*fee) + " sat · Итого: " +
+                                              std::to_string(100'000 + *fee) + " sat"});
+}
+
+TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
+  auto broadcast = std::make_shared<std::optional<bitcoin::Transaction>>();
+  ui.app().services.broadcast = [real = ui.app().services.broadcast, broadcast](
+                                    const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                    const std::string& endpoint, bool via_tor,
+                                    const std::optional<std::string>& socks) {
+    *broadcast = tx;
+    return real(tx, kind, endpoint, via_tor, socks);
+  };
+  // 0.0012 BTC from coins of 150 000 and 30 000 sat: no set pays it without
+  // change, so the random draw decides between one coin and both.
+  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_amount = "0.0012";
+  ui.click("~30 min · 7");
+  const auto fee = shown_fee(120'000);
+  ASSERT_TRUE(fee);
+  ui.app().send_confirmed = true;
+  ui.frame();
+  ui.click(SIGN);
+  wait_until_idle(ui);
+  ASSERT_TRUE(ui.app().status.starts_with("Transaction sent: ")) << ui.app().status;
+  EXPECT_TRUE(ui.app().status.ends_with(" · fee: " + std::to_string(*fee) + " sat")) << ui.app().status;
+  ASSERT_TRUE(*broadcast);
+
+  // The oracle, which shares nothing with the wallet, finds the same fee.
+  const bitcoin::Transaction& tx = **broadcast;
+  const OpenWallet& open = *ui.app().open_wallet;
+  std::vector<talvo::test::OraclePrevout> prevouts;
+  for (const auto& in : tx.inputs) {
+    auto prev = open.wallet.chain.graph().get_txout(in.prevout);
+    ASSERT_TRUE(prev);
+    prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
+  }
+  const auto verdict = talvo::test::verify_with_oracle(bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
+                                                       {{"fee", *fee}});
+  EXPECT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
+
+  // The estimates outlive the payment's new figures.
+  ui.click("SEND");
+  ui.frame();
+  EXPECT_EQ(labels_starting("~").size(), 3u);
+}
+
+}  // namespace
+}  // namespace app
