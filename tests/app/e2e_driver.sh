@@ -239,6 +239,18 @@ acknowledge_backup() {
   click "I SAVED THE PHRASE"
 }
 
+# The 24-word phrase in the vault of app folder $1 (password $2), read by code
+# that shares nothing with the wallet.
+vault_phrase() {
+  local phrase
+  # Debian's interpreter: the vault reader needs its python3-nacl.
+  phrase=$(/usr/bin/python3 "$E2E_DIR/../wallet/vault_interop.py" open "$1/data/talvo.wallet" "$2" |
+    node -e "process.stdout.write(JSON.parse(require('fs').readFileSync(0, 'utf8')).mnemonic)") ||
+    fail "the vault does not open with its password"
+  [ "$(wc -w <<<"$phrase")" -eq 24 ] || fail "the vault's phrase has $(wc -w <<<"$phrase") words"
+  echo "$phrase"
+}
+
 # COPY ADDRESS, checked against the first receive address of the phrase in
 # the vault ($1: the app folder, $2: its password, $3: chainsim's folder), read
 # and derived by code that shares nothing with the wallet. Prints the address.
@@ -250,11 +262,7 @@ copied_address_matches_vault() {
     [ -n "$copied" ] && break
     sleep 0.1
   done
-  # Debian's interpreter: the vault reader needs its python3-nacl.
-  phrase=$(/usr/bin/python3 "$E2E_DIR/../wallet/vault_interop.py" open "$app_dir/data/talvo.wallet" "$password" |
-    node -e "process.stdout.write(JSON.parse(require('fs').readFileSync(0, 'utf8')).mnemonic)") ||
-    fail "the vault does not open with its password"
-  [ "$(wc -w <<<"$phrase")" -eq 24 ] || fail "the vault's phrase has $(wc -w <<<"$phrase") words"
+  phrase=$(vault_phrase "$app_dir" "$password")
   expected=$(node "$E2E_DIR/e2e_derive_address.mjs" "$sim_dir" "$phrase")
   [ "$copied" = "$expected" ] || fail "clipboard \"$copied\", derived \"$expected\""
   echo "$copied"

@@ -81,6 +81,7 @@ shots_of wallet-synced
 # read and derived by code that shares nothing with the wallet.
 copied=$(copied_address_matches_vault "$app" "correct horse 1" "$chainsim_dir")
 echo "e2e: address $copied"
+phrase=$(vault_phrase "$app" "correct horse 1")
 
 # chainsim pays the address; a new open shows it.
 chainsim_fund "$copied" 250000

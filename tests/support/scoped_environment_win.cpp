@@ -12,9 +12,11 @@ namespace talvo::test {
 
 void set_environment(const std::string& name, const std::optional<std::filesystem::path>& value) {
   std::wstring wide_name(name.begin(), name.end());  // variable names in tests are ASCII
-  SetEnvironmentVariableW(wide_name.c_str(), value ? value->c_str() : nullptr);
-  // The C runtime keeps a copy of its own, which it reads for TZ.
+  // The C runtime keeps a copy of its own, which it reads for TZ. Setting it
+  // also sets the process's, except that an empty value unsets both: the
+  // process's is set after it, as asked.
   _wputenv_s(wide_name.c_str(), value ? value->c_str() : L"");
+  SetEnvironmentVariableW(wide_name.c_str(), value ? value->c_str() : nullptr);
 }
 
 void time_zone_changed() { _tzset(); }
