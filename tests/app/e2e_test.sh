@@ -14,7 +14,9 @@
 # closes with status 0; the phrase typed over two lines into the restore
 # dialog of a second copy gives the same wallet, history and balance, the
 # payment in its history window. Every screen is checked for fit and screenshotted in
-# both languages at 960x540 and 820x460.
+# both languages at 960x540 and 820x460. Also (tests/app/e2e_phrase_cancel.sh):
+# SHOW PHRASE refuses a wrong password and shows the vault's words for the
+# right one; CANCEL during a stalled sync opens the wallet offline.
 #
 # Usage: e2e_test.sh <talvo-wallet> <talvo_x11_close_window> <chainsim dir> <artifacts dir> [lsan suppressions]
 set -euo pipefail
@@ -34,6 +36,7 @@ python=/usr/bin/python3
 
 work=$(mktemp -d)
 source "$here/e2e_driver.sh"
+source "$here/e2e_phrase_cancel.sh"
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 mkdir -p "$shots"
 
@@ -94,6 +97,9 @@ expected=$(node "$here/e2e_derive_address.mjs" "$chainsim_dir" "$phrase")
 [ "$copied" = "$expected" ] || fail "clipboard \"$copied\", derived \"$expected\""
 echo "e2e: address $copied"
 
+# SHOW PHRASE: a wrong password, then the right one; Escape closes it.
+check_show_phrase "correct horse 1" "$phrase"
+
 # chainsim pays the address; a new open shows it.
 curl -fsS -X POST -H 'Content-Type: application/json' \
   -d "{\"address\":\"$copied\",\"amount\":250000,\"confirmed\":true}" "$control/fund" >/dev/null ||
@@ -101,6 +107,10 @@ curl -fsS -X POST -H 'Content-Type: application/json' \
 click "SYNC"
 wait_for "OPEN TALVO WALLET" 60
 shots_of start-open
+
+# CANCEL while the sync is held up; then back to the start screen.
+check_cancel_during_sync "correct horse 1"
+
 type_into "password" "correct horse 1"
 click "OPEN & SYNC"
 status=$(wait_for_prefix "Sync complete" 60)
