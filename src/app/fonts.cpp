@@ -47,6 +47,9 @@ float usable_scale(float content_scale) { return content_scale > 0 ? content_sca
 void build_font_atlas(ImFontAtlas& atlas, float content_scale) {
   const float scale = usable_scale(content_scale);
   atlas.Clear();
+  // The texture as tall as the glyphs need rather than the next power of two:
+  // less to clear, convert and upload before the first interface frame.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   std::span<const unsigned char> ttf = embedded_font_ttf();
   for (const float size : FONT_SIZES) {
     ImFontConfig config;
