@@ -40,29 +40,49 @@ LoadedFonts& loaded() {
   return state;
 }
 
+float usable_scale(float content_scale) { return content_scale > 0 ? content_scale : 1; }
+
 }  // namespace
 
-void load_fonts(float content_scale) {
-  ImGuiIO& io = ImGui::GetIO();
-  LoadedFonts& state = loaded();
-  state.scale = content_scale > 0 ? content_scale : 1;
-  io.Fonts->Clear();
+void build_font_atlas(ImFontAtlas& atlas, float content_scale) {
+  const float scale = usable_scale(content_scale);
+  atlas.Clear();
+  // The texture as tall as the glyphs need rather than the next power of two:
+  // less to clear, convert and upload before the first interface frame.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   std::span<const unsigned char> ttf = embedded_font_ttf();
-  for (std::size_t i = 0; i < FONT_SIZES.size(); ++i) {
+  for (const float size : FONT_SIZES) {
     ImFontConfig config;
     // Dear ImGui copies font data it does not own (750 KB for every size); the
     // static bytes are handed over as owned to skip the copies, and marked
     // not owned right after so the atlas never frees them.
     config.FontDataOwnedByAtlas = true;
-    config.OversampleH = FONT_SIZES[i] < OVERSAMPLE_BELOW_SIZE ? 2 : 1;
+    config.OversampleH = size < OVERSAMPLE_BELOW_SIZE ? 2 : 1;
     config.OversampleV = 1;
     config.PixelSnapH = false;
-    state.fonts[i] = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
-                                                    static_cast<int>(ttf.size()), FONT_SIZES[i] * state.scale,
-                                                    &config, GLYPH_RANGES);
-    io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
-    if (FONT_SIZES[i] == DEFAULT_FONT_SIZE) io.FontDefault = state.fonts[i];
+    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
+                               size * scale, &config, GLYPH_RANGES);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
   }
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void use_font_atlas(ImFontAtlas& atlas, float content_scale) {
+  LoadedFonts& state = loaded();
+  state.scale = usable_scale(content_scale);
+  for (std::size_t i = 0; i < FONT_SIZES.size(); ++i) {
+    state.fonts[i] = i < static_cast<std::size_t>(atlas.Fonts.Size) ? atlas.Fonts[static_cast<int>(i)] : nullptr;
+    if (FONT_SIZES[i] == DEFAULT_FONT_SIZE) ImGui::GetIO().FontDefault = state.fonts[i];
+  }
+}
+
+void load_fonts(float content_scale) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  build_font_atlas(atlas, content_scale);
+  use_font_atlas(atlas, content_scale);
 }
 
 ImFont* font_for_size(float points) {

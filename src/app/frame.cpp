@@ -186,7 +186,9 @@ void close_front_dialog_on_escape(WalletApp& app) {
 
 int repaint_after_ms(const WalletApp& app) {
   if (app.background_pixels.valid()) return BACKGROUND_POLL_INTERVAL_MS;
-  return app.busy || app.send_job ? JOB_POLL_INTERVAL_MS : -1;
+  // A password check of SHOW PHRASE answers without any input to wake the window.
+  const bool waiting = app.busy || app.send_job || app.phrase_window.check.has_value();
+  return waiting ? JOB_POLL_INTERVAL_MS : -1;
 }
 
 void poll_wallet_job(WalletApp& app) {

@@ -20,7 +20,8 @@ inline constexpr int BACKGROUND_POLL_INTERVAL_MS = 15;
 
 // How long the window may sleep waiting for input before the next frame:
 // BACKGROUND_POLL_INTERVAL_MS until the background is shown,
-// JOB_POLL_INTERVAL_MS while a job runs, otherwise until input arrives (< 0).
+// JOB_POLL_INTERVAL_MS while a job, a payment or SHOW PHRASE's password check
+// runs, otherwise until input arrives (< 0).
 int repaint_after_ms(const WalletApp& app);
 
 // Takes the wallet job's message if it has arrived and applies it.

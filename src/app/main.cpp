@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -98,12 +100,23 @@ int run() {
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return fail_to_start();
 
+  // Rasterising the fonts is the largest piece of work before the interface
+  // can be drawn; it runs while the window and its OpenGL context are made,
+  // at the content scale of the monitor the window will most likely open on.
+  // The GUI context is created only once it is done (see build_font_atlas).
+  float font_scale = 1;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(monitor, &font_scale, nullptr);
+  auto font_atlas = std::make_unique<ImFontAtlas>();
+  std::future<void> fonts_built =
+      std::async(std::launch::async, [&atlas = *font_atlas, font_scale] { app::build_font_atlas(atlas, font_scale); });
+
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   // Window sizes are logical points: scaled up on high-density monitors.
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE, nullptr, nullptr);
   if (window == nullptr) {
+    fonts_built.wait();
     const int status = fail_to_start();
     glfwTerminate();
     return status;
@@ -122,13 +135,16 @@ int run() {
   glfwSwapBuffers(window);
   if (trace_first_frame) trace_since(started, "first frame");
 
+  fonts_built.wait();
+  // A window opened on a monitor of another scale needs its own sizes.
+  if (scale_x != font_scale) app::build_font_atlas(*font_atlas, scale_x);
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(font_atlas.get());
   ImGuiIO& io = ImGui::GetIO();
   // No persistence: window geometry and GUI memory are neither read nor written.
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  app::load_fonts(scale_x);
+  app::use_font_atlas(*font_atlas, scale_x);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
@@ -176,8 +192,11 @@ int run() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
 
-    if (first_frame && trace_first_frame) trace_since(started, "first interface frame");
-    first_frame = false;
+    if (first_frame) {
+      if (trace_first_frame) trace_since(started, "first interface frame");
+      app::start_background_decoding(*state);
+      first_frame = false;
+    }
   }
 
   // Reverse order: the state (open wallet, job channel) and its texture, the
@@ -188,6 +207,7 @@ int run() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
+  font_atlas.reset();  // shared with the context, which does not free it
   glfwDestroyWindow(window);
   glfwTerminate();
   return 0;

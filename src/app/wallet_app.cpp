@@ -14,13 +14,15 @@ WalletApp create_app(const TextureUploader& upload_texture) {
   apply_theme();
   enable_keyboard_navigation();
   WalletApp state;
-  // Decoding takes a good share of start-up; the first frames show the
-  // window's plain colour instead of waiting for it.
-  state.background_pixels = std::async(std::launch::async, decode_background);
   state.upload_texture = upload_texture;
   state.donation_address = read_donation_address(donation_address_path());
   state.donation_input = state.donation_address;
   return state;
+}
+
+void start_background_decoding(WalletApp& app) {
+  if (app.background != nullptr || app.background_pixels.valid()) return;
+  app.background_pixels = std::async(std::launch::async, decode_background);
 }
 
 bool show_background_when_decoded(WalletApp& app, bool wait) {

@@ -28,8 +28,9 @@ namespace app {
 using TextureUploader = std::function<ImTextureID(const RgbaImage&)>;
 
 struct WalletApp {
-  // Null until the picture, decoded on a worker thread from the start, has
-  // been uploaded by a frame (show_background_when_decoded).
+  // Null until the picture, decoded on a worker thread once the window shows
+  // its first interface frame, has been uploaded by a frame
+  // (start_background_decoding, show_background_when_decoded).
   ImTextureID background = nullptr;
   std::future<RgbaImage> background_pixels;
   TextureUploader upload_texture;
@@ -82,11 +83,17 @@ struct WalletApp {
 };
 
 // Builds the state once, before the first frame: installs the theme and
-// keyboard navigation on the current GUI context, starts decoding the
-// background on a worker thread (the frames upload it with `upload_texture`
-// once decoded), reads the donation address file (donation_address_path) and
+// keyboard navigation on the current GUI context, keeps `upload_texture` for
+// the background, reads the donation address file (donation_address_path) and
 // sets every other start value.
 WalletApp create_app(const TextureUploader& upload_texture);
+
+// Starts decoding the background on a worker thread, unless it is shown or
+// being decoded already. The window calls it once its first interface frame
+// is on screen: decoding takes as long as everything before that frame
+// together and would compete with it for the processor, so the first frames
+// show the window's plain colour instead.
+void start_background_decoding(WalletApp& app);
 
 // Uploads the background once its decoding has finished; true when a texture
 // is there. With `wait`, waits for the decoder first.

@@ -26,7 +26,7 @@ const char* kind_name(WidgetKind kind) {
 }
 
 void append_line(std::string& out, WidgetKind kind, const Rect& r, bool enabled, bool editing,
-                 std::string_view text, ImVec2 mouse) {
+                 std::string_view text, ImVec2 mouse, std::string_view secret_digest = {}) {
   char numbers[96];
   const bool pointer = mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
   std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width, r.height,
@@ -38,6 +38,10 @@ void append_line(std::string& out, WidgetKind kind, const Rect& r, bool enabled,
   out += kind_name(kind);
   out += numbers;
   out += label;
+  if (!secret_digest.empty()) {
+    out += '\t';
+    out += secret_digest;
+  }
   out += '\n';
 }
 
@@ -49,7 +53,8 @@ std::string format_widget_registry() {
   // the widget to report it before pressing, as a person waits for a hover.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   for (const WidgetRecord& record : widget_registry()) {
-    append_line(out, record.kind, record.rect, record.enabled, record.editing, record.label, mouse);
+    append_line(out, record.kind, record.rect, record.enabled, record.editing, record.label, mouse,
+                record.secret_digest);
   }
   for (const ListLabels& list : list_label_registry()) {
     if (!list.labels) continue;

@@ -5,7 +5,8 @@
 // Only the program's test hook uses it: with TALVO_WALLET_WIDGET_DUMP naming a
 // file, the program rewrites that file after every frame whose registry
 // changed. Never set in normal use; labels of secret fields are ids, never
-// their contents, and the recovery phrase appears only as "backup_phrase".
+// their contents, and a recovery phrase on screen appears only by its name
+// ("backup_phrase", "shown_phrase") and the SHA-256 of its text.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +18,10 @@ inline constexpr const char* WIDGET_DUMP_VARIABLE = "TALVO_WALLET_WIDGET_DUMP";
 
 // One line per widget of the last frame, in drawing order:
 //   kind <TAB> x <TAB> y <TAB> width <TAB> height <TAB> enabled <TAB> pointer
-//   <TAB> editing <TAB> label
+//   <TAB> editing <TAB> label [<TAB> digest]
 // with window coordinates in pixels; enabled, pointer (the mouse was over it
-// this frame) and editing (a text field with the keyboard) are 1 or 0. Line
+// this frame) and editing (a text field with the keyboard) are 1 or 0; a
+// secret drawn on screen adds the SHA-256 of its text in hex. Line
 // breaks inside labels become spaces. Then one label line per row of each
 // clipped list (register_list_labels), rows out of view included.
 std::string format_widget_registry();

@@ -16,7 +16,9 @@
 # payment in its history window; MAX then pays the whole balance in one output.
 # The payment takes the server's "~10 min" fee hint and pays the fee shown
 # before signing (chainsim agrees). Every screen is checked for fit and screenshotted in
-# both languages at 960x540 and 820x460.
+# both languages at 960x540 and 820x460. Also (tests/app/e2e_phrase_cancel.sh):
+# SHOW PHRASE refuses a wrong password and shows the vault's words for the
+# right one; CANCEL during a stalled sync opens the wallet offline.
 #
 # Usage: e2e_test.sh <talvo-wallet> <talvo_x11_close_window> <chainsim dir> <artifacts dir> [lsan suppressions]
 set -euo pipefail
@@ -34,6 +36,7 @@ done
 
 work=$(mktemp -d)
 source "$here/e2e_driver.sh"
+source "$here/e2e_phrase_cancel.sh"
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 mkdir -p "$shots"
 
@@ -83,10 +86,18 @@ copied=$(copied_address_matches_vault "$app" "correct horse 1" "$chainsim_dir")
 echo "e2e: address $copied"
 phrase=$(vault_phrase "$app" "correct horse 1")
 
+# SHOW PHRASE: a wrong password, then the right one; Escape closes it.
+check_show_phrase "correct horse 1" "$phrase"
+
 # chainsim pays the address; a new open shows it.
 chainsim_fund "$copied" 250000
-shot_start_open() { shots_of start-open; }
-reopen_and_sync "correct horse 1" 60 shot_start_open
+# On the start screen: its screenshots, then CANCEL while the sync is held up
+# (which ends on the start screen again), then the open that syncs.
+before_open() {
+  shots_of start-open
+  check_cancel_during_sync "correct horse 1"
+}
+reopen_and_sync "correct horse 1" 60 before_open
 wait_for "250000 sat"
 wait_for "1"
 

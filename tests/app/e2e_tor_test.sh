@@ -10,6 +10,9 @@
 # 2. No Tor runtime anywhere and no setup script: opening the same wallet
 #    ends "Wallet opened offline; sync failed: …" with SEND disabled, and
 #    chainsim sees no connection at all (the route fails closed).
+# 3. The Tor runtime of 1 with a bootstrap that stays at 45 %: the header
+#    shows the progress bar, CANCEL stops Tor and the wallet opens offline
+#    with "cancelled" (tests/app/e2e_phrase_cancel.sh).
 #
 # Uses Tor's fixed ports 9250/9251 (run alone).
 #
@@ -31,6 +34,7 @@ done
 
 work=$(mktemp -d)
 source "$here/e2e_driver.sh"
+source "$here/e2e_phrase_cancel.sh"
 trap 'e2e_cleanup; pkill -KILL -f "$work/" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$shots"
 
@@ -96,5 +100,13 @@ expect_disabled "SEND"
 [ "$(chainsim_connections)" = "$before" ] || fail "chainsim saw a connection with Tor unavailable"
 sleep 0.4
 import -window "$window" "$shots/wallet-tor-offline-en.png"
+close_wallet "$close_tool"
+
+# 3. A Tor start that stays at 45 %: progress bar, then CANCEL.
+launch_wallet "$binary" "$app" "$lsan_supp" \
+  TALVO_WALLET_ENDPOINTS="$endpoints" TALVO_WALLET_CA_FILE="$ca_file" \
+  TALVO_WALLET_HOME="$tor_home" XDG_DATA_HOME="$user_data" TALVO_FAKE_TOR_PROGRESS=10,45
+set_language en
+check_tor_progress_and_cancel "correct horse 1" tor_processes
 close_wallet "$close_tool"
 echo "e2e: ok (screenshots in $shots)"

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/frame.h"
 #include "app/phrase_window.h"
 #include "app_test_support.h"
 #include "wallet/vault_phrase.h"
@@ -156,9 +157,12 @@ TEST(PhraseWindow, TheVaultIsReadOffTheGuiThread) {
   ASSERT_TRUE(ui.find("CHECKING…"));
   EXPECT_FALSE(ui.find("CHECKING…")->enabled);
   EXPECT_FALSE(ui.shows_secret(TEST_PHRASE));
+  // No input comes while the user waits: the window must wake on its own.
+  EXPECT_EQ(repaint_after_ms(ui.app()), JOB_POLL_INTERVAL_MS);
   *release = true;
   ASSERT_NO_FATAL_FAILURE(frame_until(ui, [&] { return !ui.app().phrase_window.check; }));
   EXPECT_TRUE(ui.shows_secret(TEST_PHRASE));
+  EXPECT_LT(repaint_after_ms(ui.app()), 0);
 }
 
 // Closing by the title bar or closing the wallet drops the words too.

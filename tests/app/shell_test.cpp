@@ -135,8 +135,9 @@ TEST(Shell, RepaintIntervalOnlyWhileBusy) {
 }
 
 // The picture is decoded off the start-up path: the state comes back before
-// any texture exists, the window keeps polling until a frame uploads the
-// decoded pixels once, and then sleeps again.
+// any decoding has begun, and once started the window keeps polling until a
+// frame uploads the decoded pixels once, and then sleeps again; starting
+// again decodes nothing more.
 TEST(Shell, BackgroundIsDecodedAfterStartAndUploadedOnce) {
   UiHarness ui;
   int uploads = 0;
@@ -147,11 +148,16 @@ TEST(Shell, BackgroundIsDecodedAfterStartAndUploadedOnce) {
     return reinterpret_cast<ImTextureID>(7);
   });
   EXPECT_EQ(app.background, nullptr);
+  EXPECT_FALSE(app.background_pixels.valid());
+  EXPECT_FALSE(show_background_when_decoded(app));
+  start_background_decoding(app);
   EXPECT_EQ(uploads, 0);
   EXPECT_EQ(repaint_after_ms(app), BACKGROUND_POLL_INTERVAL_MS);
   ASSERT_TRUE(show_background_when_decoded(app, /*wait=*/true));
   EXPECT_EQ(app.background, reinterpret_cast<ImTextureID>(7));
   EXPECT_TRUE(show_background_when_decoded(app));
+  start_background_decoding(app);
+  EXPECT_FALSE(app.background_pixels.valid());
   EXPECT_EQ(uploads, 1);
   EXPECT_LT(repaint_after_ms(app), 0);
 }

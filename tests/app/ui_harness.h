@@ -86,8 +86,9 @@ class UiHarness {
       uploaded_height = image.height;
       return reinterpret_cast<ImTextureID>(2);
     }));
-    // The picture is decoded on a worker thread; tests start from the
-    // settled window.
+    // The picture is decoded on a worker thread after the first frame; tests
+    // start from the settled window.
+    start_background_decoding(*state);
     show_background_when_decoded(*state, /*wait=*/true);
     // Windows appear after their first frame; settle before any test looks.
     frame();

@@ -55,5 +55,21 @@ TEST(WidgetDump, OwnerOnlyAndNeverThroughALink) {
 }
 #endif
 
+// A secret on screen is dumped by its name and the SHA-256 of its text, so a
+// script can tell which phrase is shown; its words never appear.
+TEST(WidgetDump, SecretLineCarriesNameAndDigestNotText) {
+  testing::UiHarness ui;
+  clear_widget_registry();
+  register_secret("shown_phrase", "abandon abandon about", {10, 20, 300, 40});
+  register_widget(WidgetKind::Label, "plain", {10, 70, 30, 10});
+  const std::string frame = format_widget_registry();
+  EXPECT_NE(frame.find("\tshown_phrase\t"
+                       "6b7525b7eaee4c93d08dd23387d6c0b9ece1449c031321ff86b2b5b130976663\n"),
+            std::string::npos)
+      << frame;
+  EXPECT_NE(frame.find("\tplain\n"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("abandon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace app
