@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/background_work.h"
 #include "app/fonts.h"
 #include "app/frame.h"
 #include "app/wallet_app.h"
@@ -50,6 +51,9 @@ constexpr int FRAMES_PER_WAKE = 3;
 // the picture left on screen while idle is a settled one. Bounded, should a
 // layout never settle.
 constexpr int MAX_SETTLING_FRAMES = 30;
+// How long work off the GUI thread may take to end once the window closes:
+// a cancelled job ends within a second.
+constexpr std::chrono::milliseconds BACKGROUND_WORK_GRACE{3000};
 
 // Grey of the window behind everything, and of its very first frame.
 constexpr float CLEAR_COLOUR = 0.1f;
@@ -199,6 +203,12 @@ int run() {
     }
   }
 
+  // Work still running off the GUI thread uses what the static destructors
+  // tear down at exit (TLS, the secret memory pool): a running wallet job is
+  // asked to stop, and all of it gets a moment to end.
+  if (state->busy && state->job_progress) state->job_progress->request_cancel();
+  const bool work_ended = app::wait_for_background_work(BACKGROUND_WORK_GRACE);
+
   // Reverse order: the state (open wallet, job channel) and its texture, the
   // renderer and platform back ends, the GUI context, the window, GLFW.
   const ImTextureID background = state->background;
@@ -210,6 +220,12 @@ int run() {
   font_atlas.reset();  // shared with the context, which does not free it
   glfwDestroyWindow(window);
   glfwTerminate();
+  if (!work_ended) {
+    // Still running (a payment waiting on its server): the process ends
+    // without the static destructors that work would run into.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 
 #include "app/app_paths.h"
+#include "app/background_work.h"
 #include "app/fonts.h"
 #include "app/phrase_grid.h"
 #include "app/secret_field.h"
@@ -40,12 +39,10 @@ void check_password(WalletApp& app) {
       sender.send(talvo::fail("unexpected fault while reading the wallet file"));
     }
   };
-  try {
-    std::thread(work, vault_path(), std::move(password), std::move(sender), app.services.read_phrase).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
+  run_in_background([work, path = vault_path(), password = std::move(password), sender = std::move(sender),
+                     read_phrase = app.services.read_phrase]() mutable {
+    work(std::move(path), std::move(password), std::move(sender), read_phrase);
+  });
 }
 
 }  // namespace

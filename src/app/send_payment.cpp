@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "app/background_work.h"
 
 namespace app {
 namespace {
@@ -56,12 +56,9 @@ SendReceiver start_send(SendRequest request, const WalletServices& services) {
   auto work = [](SendRequest request, platform::OneShotSender<SendOutcome> sender, WalletServices services) {
     sender.send(run_send(std::move(request), services));
   };
-  try {
-    std::thread(work, std::move(request), std::move(sender), services).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
+  run_in_background([work, request = std::move(request), sender = std::move(sender), services]() mutable {
+    work(std::move(request), std::move(sender), services);
+  });
   return std::move(receiver);
 }
 

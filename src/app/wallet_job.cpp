@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/background_work.h"
 #include "app/texts.h"
 #include "platform/utf8.h"
 #include "wallet/lifecycle.h"
@@ -144,14 +143,11 @@ void start_wallet_job(WalletApp& app) {
   app.phrase_receiver.emplace(std::move(phrase_receiver));
   app.job_receiver.reset();
   app.job_receiver.emplace(std::move(receiver));
-  try {
-    std::thread(run_wallet_job, std::move(request),
-                WalletJobSenders{.phrase = std::move(phrase_sender), .result = std::move(sender)}, app.services)
-        .detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
+  run_in_background([request = std::move(request),
+                     senders = WalletJobSenders{.phrase = std::move(phrase_sender), .result = std::move(sender)},
+                     services = app.services]() mutable {
+    run_wallet_job(std::move(request), std::move(senders), services);
+  });
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/crash_dumps.h"
 
 namespace platform {
@@ -12,10 +14,18 @@ constexpr DWORD FAULT_REPORTING_FLAG_NOHEAP = 1;
 
 // Runs before Windows Error Reporting would look at an unhandled exception:
 // the process ends there, so no report and no dump of its memory is made.
+// What failed and where goes to standard error first (no memory contents).
 LONG WINAPI end_without_report(EXCEPTION_POINTERS* exception) {
-  const UINT code = exception != nullptr && exception->ExceptionRecord != nullptr
-                        ? static_cast<UINT>(exception->ExceptionRecord->ExceptionCode)
-                        : 1u;
+  const EXCEPTION_RECORD* record = exception != nullptr ? exception->ExceptionRecord : nullptr;
+  const UINT code = record != nullptr ? static_cast<UINT>(record->ExceptionCode) : 1u;
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, "fatal: exception 0x%08x at %p\n", code,
+                                   record != nullptr ? record->ExceptionAddress : nullptr);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (length > 0 && error != nullptr && error != INVALID_HANDLE_VALUE) {
+    WriteFile(error, line, static_cast<DWORD>(length), &written, nullptr);
+  }
   TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_EXECUTE_HANDLER;
 }
