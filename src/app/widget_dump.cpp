@@ -52,6 +52,12 @@ std::string format_widget_registry() {
   // Where this frame saw the mouse: a script moves the pointer and waits for
   // the widget to report it before pressing, as a person waits for a hover.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
+  // And whether it saw the left button held: a script holds a press until a
+  // frame has seen it, since a press and release within one frame are lost.
+  char pointer_line[64];
+  std::snprintf(pointer_line, sizeof pointer_line, "mouse\t%.0f\t%.0f\t%d\n", mouse.x, mouse.y,
+                ImGui::GetIO().MouseDown[0] ? 1 : 0);
+  out += pointer_line;
   for (const WidgetRecord& record : widget_registry()) {
     append_line(out, record.kind, record.rect, record.enabled, record.editing, record.label, mouse,
                 record.secret_digest);

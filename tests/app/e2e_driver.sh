@@ -149,28 +149,21 @@ click() {
   # A slow frame may not yet show what the previous click enabled.
   for _ in $(seq 100); do [ "$(widget_flag "$1" 6)" = 1 ] && break; sleep 0.1; done
   [ "$(widget_flag "$1" 6)" = 1 ] || fail "\"$1\" is disabled"
-  # The toolkit misses a press and release that arrive within one frame: the
-  # button is held until the program has drawn two frames (a slow frame under
-  # Wine can take seconds).
+  # The toolkit misses a press and release that arrive within one frame (a
+  # slow frame under Wine can take seconds): each is held until a frame saw it.
   xdotool mousedown 1
-  frames_drawn 2
+  mouse_held_seen 1
   xdotool mouseup 1
-  sleep 0.3
+  mouse_held_seen 0
+  sleep 0.2
 }
-# Waits (10 s at most) until the program has drawn $1 more frames: each frame
-# writes the widget file anew (a new inode and time).
-frames_drawn() {
-  local left=$1 inode last
-  last=$(stat -c '%i %.9Y' "$work/widgets" 2>/dev/null || true)
+# Waits (10 s at most) until a frame saw the left button held ($1 = 1) or not.
+mouse_held_seen() {
   for _ in $(seq 200); do
+    [ "$(awk -F'\t' '$1 == "mouse" { print $4; exit }' "$work/widgets")" = "$1" ] && return 0
     sleep 0.05
-    inode=$(stat -c '%i %.9Y' "$work/widgets" 2>/dev/null || true)
-    if [ "$inode" != "$last" ]; then
-      last=$inode
-      left=$((left - 1))
-      [ "$left" -le 0 ] && return 0
-    fi
   done
+  fail "no frame saw the mouse button $([ "$1" = 1 ] && echo held || echo released)"
 }
 # Clicks the text field $1, waits until it has the keyboard, types $2.
 type_into() {

@@ -4,8 +4,8 @@
 // chainsim that pays exactly the fee the line showed, checked by the oracle.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
+#include <regex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,10 +140,15 @@ class FundedForFeeLine : public ::testing::Test {
     const auto lines = labels_starting("Fee: ");
     if (lines.empty()) return std::nullopt;
     EXPECT_EQ(lines.size(), 1u);
-    std::uint64_t fee = 0;
-    std::uint64_t total = 0;
-    EXPECT_EQ(std::sscanf(lines[0].c_str(), "Fee: %" SCNu64 " sat · Total: %" SCNu64 " sat", &fee, &total), 2) << lines[0];
-    EXPECT_EQ(lines[0], "Fee: " + std::to_string(fee) + " sat · Total: " + std::to_string(total) + " sat");
+    // Matched byte by byte: the Windows C runtime's scanf reads the middle
+    // dot as a character of the current code page.
+    std::smatch parts;
+    if (!std::regex_match(lines[0], parts, std::regex("Fee: ([0-9]+) sat · Total: ([0-9]+) sat"))) {
+      ADD_FAILURE() << "not a fee line: " << lines[0];
+      return std::nullopt;
+    }
+    const std::uint64_t fee = std::stoull(parts[1]);
+    const std::uint64_t total = std::stoull(parts[2]);
     EXPECT_EQ(total, amount + fee) << lines[0];
     return fee;
   }

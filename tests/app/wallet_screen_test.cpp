@@ -231,7 +231,14 @@ TEST(WidgetDump, OneTabSeparatedLinePerWidget) {
   std::snprintf(expected, sizeof expected, "field\t%.0f\t%.0f\t%.0f\t%.0f\t1\t1\t1\tpassword\n", password.rect.x,
                 password.rect.y, password.rect.width, password.rect.height);
   EXPECT_NE(dump.find(expected), std::string::npos) << dump;
-  EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')), widget_registry().size());
+  // First where the frame saw the mouse and whether its button was held.
+  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t0\n", password.rect.x + 4, password.rect.y + 4);
+  EXPECT_TRUE(dump.starts_with(expected)) << dump;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')), 1 + widget_registry().size());
+  ImGui::GetIO().MouseDown[0] = true;
+  ui.frame();
+  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t1\n", password.rect.x + 4, password.rect.y + 4);
+  EXPECT_TRUE(format_widget_registry().starts_with(expected)) << format_widget_registry();
 }
 
 }  // namespace
