@@ -11,24 +11,12 @@
 #include <vector>
 
 #include "app/donation_file.h"
-#include "temp_folder.h"
+#include "donation_file_fixture.h"
 
 namespace app {
 namespace {
 
-class DonationFileLimit : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = talvo::test::create_temp_folder("donation"); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path write(const std::string& content) {
-    std::filesystem::path path = dir_ / "donation_address.txt";
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
-};
+using DonationFileLimit = testing::DonationFolder;
 
 // The file system stops the save part-way (here: a file-size limit below the
 // new address's length). The old address must survive whole, with no part of

@@ -12,26 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "donation_file_fixture.h"
 
 namespace app {
 namespace {
 
-class DonationFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = talvo::test::create_temp_folder("donation");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path write(const std::string& content) {
-    std::filesystem::path path = dir_ / "donation_address.txt";
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
-};
+using DonationFile = testing::DonationFolder;
 
 TEST_F(DonationFile, ReadTrimsOrGivesEmpty) {
   struct Case {

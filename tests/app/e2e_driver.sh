@@ -108,16 +108,23 @@ close_wallet() {
 widget() { awk -F'\t' -v want="$1" '$9 == want { print; exit }' "$work/widgets"; }
 # Column $2 (6 enabled, 7 pointer, 8 editing) of the widget labelled $1.
 widget_flag() { awk -F'\t' -v want="$1" -v column="$2" '$9 == want { print $column; exit }' "$work/widgets"; }
-# Waits until a widget labelled exactly $1 is drawn ($2 seconds, default 30).
-wait_for() {
-  local limit=$(( ${2:-30} * 10 ))
-  for _ in $(seq "$limit"); do
-    [ -n "$(widget "$1")" ] && return 0
+# Waits until a widget labelled exactly $1 is drawn ($2 = 1) or not ($2 = 0),
+# $3 seconds at most; fails when the program ends meanwhile.
+widget_drawn() {
+  local drawn
+  for _ in $(seq $(( $3 * 10 ))); do
+    drawn=0
+    [ -n "$(widget "$1")" ] && drawn=1
+    [ "$drawn" = "$2" ] && return 0
     kill -0 "$app_pid" 2>/dev/null || fail "program exited while waiting for \"$1\""
     sleep 0.1
   done
-  fail "no widget \"$1\""
+  return 1
 }
+# Waits until a widget labelled exactly $1 is drawn ($2 seconds, default 30).
+wait_for() { widget_drawn "$1" 1 "${2:-30}" || fail "no widget \"$1\""; }
+# Waits until no widget labelled exactly $1 is drawn ($2 seconds, default 10).
+wait_gone() { widget_drawn "$1" 0 "${2:-10}" || fail "\"$1\" is still drawn"; }
 # Waits for a label starting with $1 and prints the whole label.
 wait_for_prefix() {
   local limit=$(( ${2:-30} * 10 ))

@@ -2,17 +2,6 @@
 # PHRASE on the wallet screen, CANCEL of a running wallet job and the Tor
 # progress bar, each screenshotted in both languages at both window sizes.
 
-# Waits until no widget labelled exactly $1 is drawn ($2 seconds, default 10).
-wait_gone() {
-  local limit=$(( ${2:-10} * 10 ))
-  for _ in $(seq "$limit"); do
-    [ -z "$(widget "$1")" ] && return 0
-    kill -0 "$app_pid" 2>/dev/null || fail "program exited while waiting for \"$1\" to go"
-    sleep 0.1
-  done
-  fail "\"$1\" is still drawn"
-}
-
 # check_show_phrase <password> <phrase>
 # On the wallet screen: SHOW PHRASE with a wrong password says so and shows no
 # word; the right password shows the words numbered 1 to 24, the phrase of

@@ -14,6 +14,7 @@
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "chainsim_process.h"
+#include "funded_send_dialog.h"
 #include "oracle.h"
 
 namespace app {
@@ -113,24 +114,14 @@ TEST(SendFeeHints, HintsAndTheFeeLineFitTheDialogAtTheSmallSizes) {
   }
 }
 
-// A wallet synchronised against chainsim through the real job and services,
-// with two confirmed coins and the server's estimates.
-class FundedForFeeLine : public ::testing::Test {
+// The funded wallet, its server giving estimates.
+class FundedForFeeLine : public testing::FundedSendDialog {
  protected:
-  void SetUp() override {
-    ui.app().language = Language::English;
-    ui.app().use_tor = false;
-    ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
+  void prepare_server() override {
     chainsim.post("/fee_estimates", {{"estimates", {{"1", 11.2}, {"3", 7.0}, {"6", 2.5}}}});
-    const std::string address = make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address;
-    chainsim.fund(address, 150'000);
-    chainsim.fund(address, 30'000);
-    testing::set_passwords(ui.app(), "password1", "");
-    start_wallet_job(ui.app());
-    wait_until_idle(ui);
-    ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
-    ASSERT_EQ(ui.app().open_wallet->sync.total, 180'000u) << ui.app().status;
-    ui.click("SEND");
+  }
+  void SetUp() override {
+    FundedSendDialog::SetUp();
     for (int i = 0; i < 3; ++i) ui.frame();
   }
 
@@ -152,10 +143,6 @@ class FundedForFeeLine : public ::testing::Test {
     EXPECT_EQ(total, amount + fee) << lines[0];
     return fee;
   }
-
-  talvo::test::ChainsimProcess chainsim;
-  testing::ChainsimEnvironment environment{chainsim};
-  UiHarness ui{{2400, 800}};
 };
 
 TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges) {

@@ -12,6 +12,7 @@
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "chainsim_process.h"
+#include "funded_send_dialog.h"
 #include "oracle.h"
 #include "wallet/amounts.h"
 
@@ -93,30 +94,15 @@ TEST(SendMax, TheButtonSitsBesideTheAmountWithinTheDialog) {
   }
 }
 
-// A wallet synchronised against chainsim through the real job and services,
-// holding two confirmed coins.
-class FundedForMax : public ::testing::Test {
+// The funded wallet, the recipient and a fee rate of 2 sat/vB typed.
+class FundedForMax : public testing::FundedSendDialog {
  protected:
   void SetUp() override {
-    ui.app().language = Language::English;
-    ui.app().use_tor = false;
-    ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
-    const std::string address = make_open_wallet("", bitcoin::NetworkKind::Signet).receive_address;
-    chainsim.fund(address, 150'000);
-    chainsim.fund(address, 30'000);
-    testing::set_passwords(ui.app(), "password1", "");
-    start_wallet_job(ui.app());
-    wait_until_idle(ui);
-    ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
-    ASSERT_EQ(ui.app().open_wallet->sync.total, 180'000u) << ui.app().status;
-    ui.click("SEND");
+    FundedSendDialog::SetUp();
     ui.app().send_recipient = RECIPIENT;
     ui.app().send_fee_rate = "2";
     for (int i = 0; i < 3; ++i) ui.frame();
   }
-  talvo::test::ChainsimProcess chainsim;
-  testing::ChainsimEnvironment environment{chainsim};
-  UiHarness ui{{2400, 800}};
 };
 
 TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
