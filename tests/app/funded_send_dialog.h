@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/wallet_job.h"
 #include "app_test_support.h"
+#include "bitcoin/transaction.h"
 #include "chainsim_process.h"
+#include "oracle.h"
 
 namespace app::testing {
 
@@ -32,6 +37,31 @@ class FundedSendDialog : public ::testing::Test {
     ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
     ASSERT_EQ(ui.app().open_wallet->sync.total, 180'000u) << ui.app().status;
     ui.click("SEND");
+  }
+
+  // From now on, the last transaction the wallet broadcasts (it still goes to
+  // the server).
+  std::shared_ptr<std::optional<bitcoin::Transaction>> capture_broadcast() {
+    auto broadcast = std::make_shared<std::optional<bitcoin::Transaction>>();
+    ui.app().services.broadcast = [real = ui.app().services.broadcast, broadcast](
+                                      const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                      const std::string& endpoint, bool via_tor,
+                                      const std::optional<std::string>& socks) {
+      *broadcast = tx;
+      return real(tx, kind, endpoint, via_tor, socks);
+    };
+    return broadcast;
+  }
+
+  // The coins `tx` spends, as the oracle takes them, from the open wallet.
+  std::vector<talvo::test::OraclePrevout> spent_coins(const bitcoin::Transaction& tx) {
+    std::vector<talvo::test::OraclePrevout> prevouts;
+    for (const auto& in : tx.inputs) {
+      auto prev = ui.app().open_wallet->wallet.chain.graph().get_txout(in.prevout);
+      EXPECT_TRUE(prev) << "a spent coin the wallet does not know";
+      if (prev) prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
+    }
+    return prevouts;
   }
 
   talvo::test::ChainsimProcess chainsim;

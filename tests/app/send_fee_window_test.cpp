@@ -202,14 +202,7 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
 }
 
 TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
-  auto broadcast = std::make_shared<std::optional<bitcoin::Transaction>>();
-  ui.app().services.broadcast = [real = ui.app().services.broadcast, broadcast](
-                                    const bitcoin::Transaction& tx, wallet::BackendKind kind,
-                                    const std::string& endpoint, bool via_tor,
-                                    const std::optional<std::string>& socks) {
-    *broadcast = tx;
-    return real(tx, kind, endpoint, via_tor, socks);
-  };
+  auto broadcast = capture_broadcast();
   // 0.0012 BTC from coins of 150 000 and 30 000 sat: no set pays it without
   // change, so the random draw decides between one coin and both.
   ui.app().send_recipient = RECIPIENT;
@@ -227,13 +220,7 @@ TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
 
   // The oracle, which shares nothing with the wallet, finds the same fee.
   const bitcoin::Transaction& tx = **broadcast;
-  const OpenWallet& open = *ui.app().open_wallet;
-  std::vector<talvo::test::OraclePrevout> prevouts;
-  for (const auto& in : tx.inputs) {
-    auto prev = open.wallet.chain.graph().get_txout(in.prevout);
-    ASSERT_TRUE(prev);
-    prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
-  }
+  const auto prevouts = spent_coins(tx);
   const auto verdict = talvo::test::verify_with_oracle(bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
                                                        {{"fee", *fee}});
   EXPECT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();

@@ -106,14 +106,7 @@ class FundedForMax : public testing::FundedSendDialog {
 };
 
 TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
-  auto broadcast = std::make_shared<std::optional<bitcoin::Transaction>>();
-  ui.app().services.broadcast = [real = ui.app().services.broadcast, broadcast](
-                                    const bitcoin::Transaction& tx, wallet::BackendKind kind,
-                                    const std::string& endpoint, bool via_tor,
-                                    const std::optional<std::string>& socks) {
-    *broadcast = tx;
-    return real(tx, kind, endpoint, via_tor, socks);
-  };
+  auto broadcast = capture_broadcast();
 
   // The history as it was before the payment.
   ui.app().history_open = true;
@@ -147,12 +140,7 @@ TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
 
   // The independent oracle agrees: valid signatures, the fee, one output of
   // exactly the amount to the recipient.
-  std::vector<talvo::test::OraclePrevout> prevouts;
-  for (const auto& in : tx.inputs) {
-    auto prev = open.wallet.chain.graph().get_txout(in.prevout);
-    ASSERT_TRUE(prev);
-    prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
-  }
+  const auto prevouts = spent_coins(tx);
   const bitcoin::Bytes recipient = *bitcoin::parse_address(RECIPIENT, bitcoin::NetworkKind::Signet);
   const auto verdict = talvo::test::verify_with_oracle(
       bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
