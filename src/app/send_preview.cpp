@@ -28,7 +28,10 @@ void refresh_send_preview(SendPreview& preview, const std::string& recipient, co
                         .tip_height = wallet.tip_height(),
                         .tx_count = open.sync.tx_count,
                         .total = open.sync.total,
-                        .computed = true};
+                        .computed = true,
+                        .seed = {},
+                        .fee = std::nullopt,
+                        .amount_sats = 0};
   platform::fill_secure_random(preview.seed);
   const auto sats = wallet::parse_btc_amount(amount);
   const auto rate = wallet::parse_fee_rate(fee_rate);
