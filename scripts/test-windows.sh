@@ -101,8 +101,9 @@ if ! E2E_WINDOW_WAIT=1200 bash tests/app/e2e_windows_test.sh "$exe" "$close_tool
 fi
 say "window run done ($((SECONDS - started)) s)"
 
-# The first frame's time under Wine (software OpenGL), as the program reports
-# it, and from launch to that report; informational.
+# The times of the first frame (the plain window) and of the first frame with
+# the interface under Wine (software OpenGL), as the program reports them, and
+# from launch to each report; informational.
 first_frame() {
   local work app_pid t0 line=""
   work=$(mktemp -d)
@@ -118,6 +119,12 @@ first_frame() {
     sleep 0.05
   done
   say "first frame under Wine: ${line:-not seen} (launch to report: $(( ($(date +%s%N) - t0) / 1000000 )) ms)"
+  for _ in $(seq 600); do
+    line=$(grep -m1 "first interface frame after" "$work/stderr" || true)
+    [ -n "$line" ] && break
+    sleep 0.05
+  done
+  say "first interface frame under Wine: ${line:-not seen} (launch to report: $(( ($(date +%s%N) - t0) / 1000000 )) ms)"
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   stop_private_xvfb

@@ -16,28 +16,22 @@
 #include "chainsim_process.h"
 #include "funded_send_dialog.h"
 #include "oracle.h"
+#include "send_dialog.h"
 
 namespace app {
 namespace {
 
-using testing::make_open_wallet;
+using testing::SEND_RECIPIENT;
 using testing::UiHarness;
 using testing::wait_until_idle;
 
 constexpr const char* SIGN = "SIGN & BROADCAST";
-constexpr const char* RECIPIENT = "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx";
 using Estimates = std::array<std::optional<std::uint64_t>, 3>;
 
-struct Dialog {
-  explicit Dialog(Estimates estimates, ImVec2 size = {2400, 800}) : ui(size) {
-    ui.app().language = Language::English;
-    ui.app().use_tor = false;
-    ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet));
-    ui.app().open_wallet->sync.fee_estimates.sat_per_vb = estimates;
-    ui.app().send_open = true;
-    for (int i = 0; i < 3; ++i) ui.frame();
-  }
-  UiHarness ui;
+// The dialog over a wallet whose last sync brought `estimates`.
+struct Dialog : testing::SendDialog {
+  explicit Dialog(Estimates estimates, ImVec2 size = testing::WIDE_WINDOW)
+      : SendDialog(size, [estimates](WalletApp& app) { app.open_wallet->sync.fee_estimates.sat_per_vb = estimates; }) {}
 };
 
 // Labels of the last frame that start with `prefix`.
@@ -148,7 +142,7 @@ class FundedForFeeLine : public testing::FundedSendDialog {
 TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges) {
   EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 7", "~1 h · 3"}));
   EXPECT_FALSE(shown_fee(0)) << "no recipient or amount yet";
-  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_recipient = SEND_RECIPIENT;
   ui.app().send_amount = "0.001";
   ui.frame();
   const auto at_five = shown_fee(100'000);
@@ -176,7 +170,7 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
     for (const Language language : {Language::English, Language::Russian}) {
       WalletApp& app = ui.app();
       app.language = language;
-      app.send_recipient = RECIPIENT;
+      app.send_recipient = SEND_RECIPIENT;
       app.send_amount = "0.001";
       app.send_fee_rate = "12";
       std::string& field = std::string(b.field) == "amount" ? app.send_amount
@@ -188,7 +182,7 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
           << b.field << " \"" << b.text << "\"";
     }
   }
-  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_recipient = SEND_RECIPIENT;
   ui.app().send_amount = "0.001";
   ui.app().send_fee_rate = "12";
   ui.frame();
@@ -205,7 +199,7 @@ TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
   auto broadcast = capture_broadcast();
   // 0.0012 BTC from coins of 150 000 and 30 000 sat: no set pays it without
   // change, so the random draw decides between one coin and both.
-  ui.app().send_recipient = RECIPIENT;
+  ui.app().send_recipient = SEND_RECIPIENT;
   ui.app().send_amount = "0.0012";
   ui.click("~30 min · 7");
   const auto fee = shown_fee(120'000);

@@ -14,30 +14,18 @@
 #include "chainsim_process.h"
 #include "funded_send_dialog.h"
 #include "oracle.h"
+#include "send_dialog.h"
 #include "wallet/amounts.h"
 
 namespace app {
 namespace {
 
-using testing::make_open_wallet;
+using testing::SEND_RECIPIENT;
 using testing::UiHarness;
 using testing::wait_until_idle;
 
 constexpr const char* SIGN = "SIGN & BROADCAST";
-// BIP173's Signet/testnet P2WPKH example.
-constexpr const char* RECIPIENT = "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx";
-
-struct Dialog {
-  explicit Dialog(ImVec2 size = {2400, 800}) : ui(size) {
-    ui.app().language = Language::English;
-    ui.app().use_tor = false;
-    ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet));
-    ui.app().send_open = true;
-    ui.app().send_recipient = RECIPIENT;
-    for (int i = 0; i < 3; ++i) ui.frame();
-  }
-  UiHarness ui;
-};
+using Dialog = testing::SendDialog;
 
 TEST(SendMax, AFeeRateThatDoesNotParseIsReportedAsThePaymentWouldReportIt) {
   const struct {
@@ -99,7 +87,7 @@ class FundedForMax : public testing::FundedSendDialog {
  protected:
   void SetUp() override {
     FundedSendDialog::SetUp();
-    ui.app().send_recipient = RECIPIENT;
+    ui.app().send_recipient = SEND_RECIPIENT;
     ui.app().send_fee_rate = "2";
     for (int i = 0; i < 3; ++i) ui.frame();
   }
@@ -141,7 +129,7 @@ TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
   // The independent oracle agrees: valid signatures, the fee, one output of
   // exactly the amount to the recipient.
   const auto prevouts = spent_coins(tx);
-  const bitcoin::Bytes recipient = *bitcoin::parse_address(RECIPIENT, bitcoin::NetworkKind::Signet);
+  const bitcoin::Bytes recipient = *bitcoin::parse_address(SEND_RECIPIENT, bitcoin::NetworkKind::Signet);
   const auto verdict = talvo::test::verify_with_oracle(
       bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
       {{"sequence", 0xFFFFFFFDu},

@@ -9,6 +9,7 @@
 #include "app/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
+#include "send_dialog.h"
 #include "wallet/amounts.h"
 
 namespace app {
@@ -17,29 +18,15 @@ namespace {
 using testing::failing_services;
 using testing::make_open_wallet;
 using testing::ServiceCalls;
+using testing::SEND_RECIPIENT;
 using testing::UiHarness;
+using testing::WIDE_WINDOW;
 using testing::wait_until_idle;
 
 constexpr const char* SIGN = "SIGN & BROADCAST";
 constexpr const char* TICK = "I checked the address and amount and understand this transfer is irreversible";
-// BIP173's Signet/testnet P2WPKH example.
-constexpr const char* RECIPIENT = "tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx";
-
-// Wide enough that the dialog at the centre leaves the wallet screen's
-// buttons on the left free.
-const ImVec2 WIDE{2400, 800};
-
+// The dialog with services that refuse every call and count them.
 struct Dialog {
-  Dialog() : ui(WIDE) {
-    ui.app().language = Language::English;
-    ui.app().use_tor = false;
-    ui.app().services = failing_services(calls, "refused by test");
-    ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Signet));
-    ui.app().send_open = true;
-    ui.app().send_recipient = RECIPIENT;
-    // A new window takes a few frames to size itself and settle.
-    for (int i = 0; i < 3; ++i) ui.frame();
-  }
   void fill(std::string amount, std::string fee_rate) {
     ui.app().send_amount = std::move(amount);
     ui.app().send_fee_rate = std::move(fee_rate);
@@ -47,7 +34,9 @@ struct Dialog {
     ui.frame();
   }
   std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
-  UiHarness ui;
+  testing::SendDialog dialog{testing::WIDE_WINDOW,
+                             [this](WalletApp& app) { app.services = failing_services(calls, "refused by test"); }};
+  UiHarness& ui = dialog.ui;
 };
 
 TEST(SendDialog, ButtonWaitsForTheTick) {
@@ -127,7 +116,7 @@ class FundedWallet : public ::testing::Test {
     ASSERT_TRUE(ui.app().open_wallet) << ui.app().status;
     ASSERT_EQ(ui.app().open_wallet->sync.total, 150'000u) << ui.app().status;
     ui.click("SEND");
-    ui.app().send_recipient = RECIPIENT;
+    ui.app().send_recipient = SEND_RECIPIENT;
     ui.app().send_amount = "0.0005";
     ui.app().send_fee_rate = "2";
     ui.app().send_confirmed = true;
@@ -135,7 +124,7 @@ class FundedWallet : public ::testing::Test {
   }
   talvo::test::ChainsimProcess chainsim;
   testing::ChainsimEnvironment environment{chainsim};
-  UiHarness ui{WIDE};
+  UiHarness ui{WIDE_WINDOW};
 };
 
 TEST_F(FundedWallet, PaymentReachesChainsimAndTheFiguresChangeAtOnce) {
@@ -166,7 +155,7 @@ TEST_F(FundedWallet, PaymentReachesChainsimAndTheFiguresChangeAtOnce) {
   EXPECT_EQ(ui.app().send_fee_rate, "2");
 
   // chainsim checked the transaction and holds it for the recipient.
-  const auto history = chainsim.history(RECIPIENT);
+  const auto history = chainsim.history(SEND_RECIPIENT);
   EXPECT_NE(history.dump().find(txid), std::string::npos) << history.dump();
 }
 
