@@ -11,6 +11,11 @@
 # software OpenGL). Then the CPU time the idle window uses over 10 seconds
 # (from /proc/<pid>/stat), as a share of one core.
 #
+# The first, unmeasured launch also fills Mesa's on-disk shader cache, so the
+# figures are those of every launch after the first; with
+# MESA_SHADER_CACHE_DISABLE=true every launch compiles the interface's shaders
+# again, as the very first one does.
+#
 # Usage: bash scripts/bench-startup.sh [launches]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
