@@ -10,7 +10,7 @@ gl_sanitizer_env() {
   GL_PRELOAD=""
   # grep reads ldd's whole output: with -q it would stop at the first match,
   # ldd could die of SIGPIPE, and under pipefail the test would read "no ASan".
-  if ldd "$binary" | grep libasan >/dev/null; then
+  if ldd "$binary" 2>/dev/null | grep libasan >/dev/null; then
     # Mesa unloads its software driver when the display closes, before the leak
     # check runs; the driver's own small leaks then show with no module name and
     # cannot be suppressed. Loading the driver up front keeps it mapped, so its
