@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/tcp.h"
 
@@ -47,7 +48,9 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
   const CancelFlag& cancel = transport_->settings().cancel;
   for (;;) {
     if (is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait that ends early would report a time-out before the
+    // deadline, which the attempt would not recognise as its own.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return talvo::fail("timed out");
     if (cancel) left = std::min<long long>(left, CANCEL_CHECK_INTERVAL.count());
     auto ready = platform::wait_socket(static_cast<std::intptr_t>(socket), readable,
