@@ -2,15 +2,14 @@
 // and the wallet's state drawn every frame until the window closes.
 //
 // The loop sleeps in glfwWaitEvents while nothing happens; while a wallet job
-// runs it wakes every JOB_POLL_INTERVAL_MS to pick up the job's message. After
-// each wake-up a few frames are drawn so Dear ImGui can settle hover and
-// layout. Everything is torn down in the reverse order of creation.
+// runs it wakes every JOB_POLL_INTERVAL_MS to pick up the job's message. When
+// it draws and when it sleeps is app::FramePacing's decision. Everything is
+// torn down in the reverse order of creation.
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "app/background_work.h"
 #include "app/fonts.h"
 #include "app/frame.h"
+#include "app/frame_pacing.h"
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
 #include "app/widgets.h"
@@ -44,13 +44,6 @@ constexpr int WINDOW_HEIGHT = 540;
 constexpr int WINDOW_MIN_WIDTH = 820;
 constexpr int WINDOW_MIN_HEIGHT = 460;
 constexpr const char* WINDOW_TITLE = "TALVO WALLET";
-// Frames drawn after each wake-up, so hover states and auto-sized windows settle.
-constexpr int FRAMES_PER_WAKE = 3;
-// Extra frames drawn in a row while the widgets still move or change (a dialog
-// switching its content, an auto-sized window growing and re-centring), so
-// the picture left on screen while idle is a settled one. Bounded, should a
-// layout never settle.
-constexpr int MAX_SETTLING_FRAMES = 30;
 // How long work off the GUI thread may take to end once the window closes:
 // a cancelled job ends within a second.
 constexpr std::chrono::milliseconds BACKGROUND_WORK_GRACE{3000};
@@ -68,6 +61,22 @@ void trace_since(std::chrono::steady_clock::time_point started, const char* what
 }
 
 void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
+
+// Set when a poll delivers input that can change what the next frame shows.
+// The window's callbacks are installed before Dear ImGui's, which call them
+// in turn.
+bool input_arrived = false;
+void note_key(GLFWwindow*, int, int, int, int) { input_arrived = true; }
+void note_char(GLFWwindow*, unsigned int) { input_arrived = true; }
+void note_mouse_button(GLFWwindow*, int, int, int) { input_arrived = true; }
+void note_scroll(GLFWwindow*, double, double) { input_arrived = true; }
+
+void note_input_of(GLFWwindow* window) {
+  glfwSetKeyCallback(window, note_key);
+  glfwSetCharCallback(window, note_char);
+  glfwSetMouseButtonCallback(window, note_mouse_button);
+  glfwSetScrollCallback(window, note_scroll);
+}
 
 int fail_to_start() {
   platform::report_startup_error(last_glfw_error);
@@ -149,28 +158,25 @@ int run() {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   app::use_font_atlas(*font_atlas, scale_x);
+  note_input_of(window);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
   std::optional<app::WalletApp> state = app::create_app(upload_texture);
 
   bool first_frame = true;
-  int frames_left = FRAMES_PER_WAKE;
-  std::size_t last_fingerprint = 0;
-  int settling_frames = 0;
+  app::FramePacing pacing;
   while (!glfwWindowShouldClose(window)) {
-    if (frames_left > 0) {
+    input_arrived = false;
+    const bool wait = pacing.must_wait();
+    if (!wait) {
       glfwPollEvents();
-      --frames_left;
+    } else if (const int wait_ms = app::repaint_after_ms(*state); wait_ms < 0) {
+      glfwWaitEvents();
     } else {
-      const int wait_ms = app::repaint_after_ms(*state);
-      if (wait_ms < 0) {
-        glfwWaitEvents();
-      } else {
-        glfwWaitEventsTimeout(wait_ms / 1000.0);
-      }
-      frames_left = FRAMES_PER_WAKE - 1;
+      glfwWaitEventsTimeout(wait_ms / 1000.0);
     }
+    pacing.frame_begins(wait, input_arrived);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -178,14 +184,7 @@ int run() {
     app::update_frame(*state);
     ImGui::Render();
     if (widget_dump != nullptr) app::write_widget_dump(widget_dump);
-    const std::size_t fingerprint = app::widget_registry_fingerprint();
-    if (fingerprint == last_fingerprint) {
-      settling_frames = 0;
-    } else if (settling_frames < MAX_SETTLING_FRAMES) {
-      ++settling_frames;
-      frames_left = std::max(frames_left, 1);
-    }
-    last_fingerprint = fingerprint;
+    pacing.frame_drawn(app::widget_registry_fingerprint());
 
     int width = 0;
     int height = 0;
