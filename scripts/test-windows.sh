@@ -113,18 +113,16 @@ first_frame() {
   t0=$(date +%s%N)
   (cd "$work/app" && TALVO_WALLET_TRACE_FIRST_FRAME=1 exec wine ./talvo-wallet.exe) >/dev/null 2>"$work/stderr" &
   app_pid=$!
-  for _ in $(seq 600); do
-    line=$(grep -m1 "first frame after" "$work/stderr" || true)
-    [ -n "$line" ] && break
-    sleep 0.05
+  local what
+  for what in "first frame" "first interface frame"; do
+    line=""
+    for _ in $(seq 600); do
+      line=$(grep -m1 "$what after" "$work/stderr" || true)
+      [ -n "$line" ] && break
+      sleep 0.05
+    done
+    say "$what under Wine: ${line:-not seen} (launch to report: $(( ($(date +%s%N) - t0) / 1000000 )) ms)"
   done
-  say "first frame under Wine: ${line:-not seen} (launch to report: $(( ($(date +%s%N) - t0) / 1000000 )) ms)"
-  for _ in $(seq 600); do
-    line=$(grep -m1 "first interface frame after" "$work/stderr" || true)
-    [ -n "$line" ] && break
-    sleep 0.05
-  done
-  say "first interface frame under Wine: ${line:-not seen} (launch to report: $(( ($(date +%s%N) - t0) / 1000000 )) ms)"
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   stop_private_xvfb
