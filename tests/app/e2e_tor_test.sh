@@ -8,8 +8,9 @@
 #    connections, and closing the window leaves neither the Tor program nor
 #    its proxy running.
 # 2. No Tor runtime anywhere and no setup script: opening the same wallet
-#    ends "Wallet opened offline; sync failed: …" with SEND disabled, and
-#    chainsim sees no connection at all (the route fails closed).
+#    (Enter in the password field) ends "Wallet opened offline; sync
+#    failed: …" with SEND disabled, and chainsim sees no connection at all
+#    (the route fails closed).
 # 3. The Tor runtime of 1 with a bootstrap that stays at 45 %: the header
 #    shows the progress bar, CANCEL stops Tor and the wallet opens offline
 #    with "cancelled" (tests/app/e2e_phrase_cancel.sh).
@@ -93,7 +94,11 @@ set_language en
 wait_for "OPEN TALVO WALLET"
 wait_for "TOR: ON"
 type_into "password" "correct horse 1"
-click "OPEN & SYNC"
+# Enter in the password field presses OPEN & SYNC; held across frames, as
+# Dear ImGui 1.86 misses a press and release that reach it between two.
+xdotool keydown Return
+sleep 0.2
+xdotool keyup Return
 status=$(wait_for_prefix "Wallet opened offline; sync failed: " 60)
 echo "e2e: $status"
 expect_disabled "SEND"
