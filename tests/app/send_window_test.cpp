@@ -34,7 +34,7 @@ struct Dialog {
     ui.frame();
   }
   std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
-  testing::SendDialog dialog{testing::WIDE_WINDOW,
+  testing::SendDialog dialog{WIDE_WINDOW,
                              [this](WalletApp& app) { app.services = failing_services(calls, "refused by test"); }};
   UiHarness& ui = dialog.ui;
 };
