@@ -86,6 +86,11 @@ else
   failures+=("unit tests under Wine (see $ctest_log)")
 fi
 grep -E "tests passed|tests failed|^\s+[0-9]+ - " "$ctest_log" | sed 's/^/test-windows: /' || true
+# What each failed test printed, so that a failure can be read from the run's
+# own output (at most 60 lines a test).
+awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*|Not Run/); lines = 0 }
+     /^ *Start +[0-9]+:|tests passed|tests failed/ { shown = 0 }
+     shown && lines++ < 60' "$ctest_log" | sed 's/^/test-windows: | /'
 # A test whose fixture could not start reports itself skipped, which ctest
 # counts as passed: here none may be skipped.
 if grep -q "(Skipped)" "$ctest_log"; then failures+=("tests were skipped under Wine (see $ctest_log)"); fi
@@ -117,7 +122,7 @@ first_frame() {
   for what in "first frame" "first interface frame"; do
     line=""
     for _ in $(seq 600); do
-      line=$(grep -m1 "$what after" "$work/stderr" || true)
+      line=$(grep -m1 "$what after" "$work/stderr" | tr -d '\r' || true)
       [ -n "$line" ] && break
       sleep 0.05
     done

@@ -50,22 +50,17 @@ talvo::Result<tor::TorRuntime> start_tor_watched(JobProgress& progress, const Wa
 }
 
 void synchronise(OpenWallet& open, bool use_tor, JobProgress& progress, const WalletServices& services) {
-  talvo::Result<wallet::SyncSummary> summary = talvo::fail("");
-  if (progress.cancel_requested()) {
-    summary = talvo::fail(std::string(network::CANCELLED));
-  } else if (use_tor) {
+  talvo::Result<wallet::SyncSummary> summary = [&]() -> talvo::Result<wallet::SyncSummary> {
+    if (progress.cancel_requested()) return talvo::fail(std::string(network::CANCELLED));
+    if (!use_tor) return services.sync_direct(open.wallet.chain, progress.cancel_flag());
     auto runtime = start_tor_watched(progress, services);
-    if (!runtime) {
-      summary = std::unexpected(runtime.error());
-    } else {
-      summary = services.sync_via_tor(open.wallet.chain, runtime->socks_addr(), progress.cancel_flag());
-      // On failure the runtime goes out of scope here, which stops Tor: there
-      // is no direct fallback and no Tor without a synchronised wallet.
-      if (summary) open.tor.emplace(std::move(*runtime));
-    }
-  } else {
-    summary = services.sync_direct(open.wallet.chain, progress.cancel_flag());
-  }
+    if (!runtime) return std::unexpected(runtime.error());
+    auto synced = services.sync_via_tor(open.wallet.chain, runtime->socks_addr(), progress.cancel_flag());
+    // On failure the runtime goes out of scope here, which stops Tor: there
+    // is no direct fallback and no Tor without a synchronised wallet.
+    if (synced) open.tor.emplace(std::move(*runtime));
+    return synced;
+  }();
 
   if (summary) {
     open.backend_label = backend_label(summary->kind, use_tor);
