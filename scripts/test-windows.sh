@@ -51,10 +51,14 @@ say "libraries in $prefix ($((SECONDS - started)) s)"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 mkdir -p "$build"
+# The configuration keeps the paths it found in the library folder: built
+# against another folder (another cache location or key), it starts afresh.
+if [ "$(cat "$build/libraries-folder" 2>/dev/null)" != "$prefix" ]; then rm -f "$build/CMakeCache.txt"; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" -DTALVO_WIN64_PREFIX="$prefix" \
   -DTALVO_BUILD_BENCH=OFF "${launcher[@]}" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
+echo "$prefix" >"$build/libraries-folder"
 cmake --build "$build" -j "$jobs" --target talvo-wallet
 exe=$build/talvo-wallet.exe
 failures=()
@@ -75,22 +79,45 @@ unset SSL_CERT_FILE SSL_CERT_DIR
 # away from ctest's pipes: otherwise they hold the pipe of the first test and
 # every test's discovery waits for it to close.
 wineserver -w
-wineserver -p
+wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 ctest_log=$build/ctest.log
-if (cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 300 -E 'e2e|window_smoke') >"$ctest_log" 2>&1; then
-  :
-else
-  failures+=("unit tests under Wine (see $ctest_log)")
-fi
+: >"$ctest_log"
+run_ctest() { (cd "$build" && ctest --output-on-failure --timeout 300 "$@") >>"$ctest_log" 2>&1; }
+# Wine 8's server can keep a listening socket, and spin on it, after a job
+# killed the process that waited on it (seen with the tor started by a
+# program in a job of its own, killed with it): the test that kills such a
+# tree runs alone after the others.
+killed_tree='NoTorOutlivesAProgramKilledDuringBootstrap'
+ctest_status=0
+run_ctest -j "$jobs" -E "e2e|window_smoke|$killed_tree" || ctest_status=1
+run_ctest -R "$killed_tree" || ctest_status=1
 grep -E "tests passed|tests failed|^\s+[0-9]+ - " "$ctest_log" | sed 's/^/test-windows: /' || true
 # What each failed test printed, so that a failure can be read from the run's
 # own output (at most 60 lines a test).
 awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*|Not Run/); lines = 0 }
      /^ *Start +[0-9]+:|tests passed|tests failed/ { shown = 0 }
      shown && lines++ < 60' "$ctest_log" | sed 's/^/test-windows: | /'
+# Now and then Wine fails to start a program at all: it ends at once with no
+# output, its main() never ran. Such a test is run once more; a test that ran
+# and failed is a failure.
+not_started=$(awk '
+  function flush() { if (name != "" && !ran) print name; name = "" }
+  /^ *[0-9]+\/[0-9]+ Test +#/ { flush(); if ($0 ~ /\*\*\*|Not Run/) { name = $4; ran = 0 } }
+  /Running main\(\) from/ { ran = 1 }
+  /^ *Start +[0-9]+:|tests passed|tests failed/ { flush() }
+  END { flush() }' "$ctest_log")
+failed_tests=$(grep -oE "^\s+[0-9]+ - [^ ]+" "$ctest_log" | awk '{ print $3 }' | sort -u || true)
+[ "$ctest_status" -eq 0 ] || [ -n "$failed_tests" ] || failures+=("ctest under Wine (see $ctest_log)")
+for name in $failed_tests; do
+  if grep -qxF "$name" <<<"$not_started" && run_ctest -R "^$name\$"; then
+    say "$name did not start under Wine (no output); run again, it passed"
+  else
+    failures+=("unit test $name under Wine (see $ctest_log)")
+  fi
+done
 # A test whose fixture could not start reports itself skipped, which ctest
 # counts as passed: here none may be skipped.
 if grep -q "(Skipped)" "$ctest_log"; then failures+=("tests were skipped under Wine (see $ctest_log)"); fi
