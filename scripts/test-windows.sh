@@ -100,9 +100,9 @@ grep -E "tests passed|tests failed|^\s+[0-9]+ - " "$ctest_log" | sed 's/^/test-w
 awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*|Not Run/); lines = 0 }
      /^ *Start +[0-9]+:|tests passed|tests failed/ { shown = 0 }
      shown && lines++ < 60' "$ctest_log" | sed 's/^/test-windows: | /'
-# Now and then Wine fails to start a program at all: it ends at once with no
-# output, its main() never ran. Such a test is run once more; a test that ran
-# and failed is a failure.
+# Now and then Wine fails to start a program at all: it ends at once, its
+# main() never ran (nothing but the emulator's status line is printed). Such a
+# test is run once more; a test that ran and failed is a failure.
 not_started=$(awk '
   function flush() { if (name != "" && !ran) print name; name = "" }
   /^ *[0-9]+\/[0-9]+ Test +#/ { flush(); if ($0 ~ /\*\*\*|Not Run/) { name = $4; ran = 0 } }
@@ -113,7 +113,7 @@ failed_tests=$(grep -oE "^\s+[0-9]+ - [^ ]+" "$ctest_log" | awk '{ print $3 }' |
 [ "$ctest_status" -eq 0 ] || [ -n "$failed_tests" ] || failures+=("ctest under Wine (see $ctest_log)")
 for name in $failed_tests; do
   if grep -qxF "$name" <<<"$not_started" && run_ctest -R "^$name\$"; then
-    say "$name did not start under Wine (no output); run again, it passed"
+    say "$name did not start under Wine (its main() never ran); run again, it passed"
   else
     failures+=("unit test $name under Wine (see $ctest_log)")
   fi
