@@ -95,19 +95,23 @@ ctest_status=0
 run_ctest -j "$jobs" -E "e2e|window_smoke|$killed_tree" || ctest_status=1
 run_ctest -R "$killed_tree" || ctest_status=1
 grep -E "tests passed|tests failed|^\s+[0-9]+ - " "$ctest_log" | sed 's/^/test-windows: /' || true
+# In ctest's log a test's result line is followed by what the test printed,
+# up to the next test's start or result line, or the summary.
+log_blocks=(-v result='^ *[0-9]+/[0-9]+ Test +#' -v failed='[*][*][*]|Not Run'
+  -v end='^ *Start +[0-9]+:|tests passed|tests failed')
 # What each failed test printed, so that a failure can be read from the run's
 # own output (at most 60 lines a test).
-awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*|Not Run/); lines = 0 }
-     /^ *Start +[0-9]+:|tests passed|tests failed/ { shown = 0 }
-     shown && lines++ < 60' "$ctest_log" | sed 's/^/test-windows: | /'
+awk "${log_blocks[@]}" '$0 ~ result { shown = ($0 ~ failed); lines = 0 }
+  $0 ~ end { shown = 0 }
+  shown && lines++ < 60' "$ctest_log" | sed 's/^/test-windows: | /'
 # Now and then Wine fails to start a program at all: it ends at once, its
 # main() never ran (nothing but the emulator's status line is printed). Such a
 # test is run once more; a test that ran and failed is a failure.
-not_started=$(awk '
+not_started=$(awk "${log_blocks[@]}" '
   function flush() { if (name != "" && !ran) print name; name = "" }
-  /^ *[0-9]+\/[0-9]+ Test +#/ { flush(); if ($0 ~ /\*\*\*|Not Run/) { name = $4; ran = 0 } }
+  $0 ~ result { flush(); if ($0 ~ failed) { name = $4; ran = 0 } }
   /Running main\(\) from/ { ran = 1 }
-  /^ *Start +[0-9]+:|tests passed|tests failed/ { flush() }
+  $0 ~ end { flush() }
   END { flush() }' "$ctest_log")
 failed_tests=$(grep -oE "^\s+[0-9]+ - [^ ]+" "$ctest_log" | awk '{ print $3 }' | sort -u || true)
 [ "$ctest_status" -eq 0 ] || [ -n "$failed_tests" ] || failures+=("ctest under Wine (see $ctest_log)")

@@ -172,6 +172,14 @@ mouse_held_seen() {
   done
   fail "no frame saw the mouse button $([ "$1" = 1 ] && echo held || echo released)"
 }
+# Presses the key $1 (an xdotool key name) in the focused window, held across
+# frames: Dear ImGui 1.86 misses a press and release that reach it between two
+# frames, as xdotool's "key" sends them.
+press_key() {
+  xdotool keydown "$1"
+  sleep 0.2
+  xdotool keyup "$1"
+}
 # Clicks the text field $1, waits until it has the keyboard, types $2.
 type_into() {
   click "$1"

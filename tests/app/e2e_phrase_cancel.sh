@@ -27,11 +27,7 @@ check_show_phrase() {
   for n in 1 12 13 24; do [ -n "$(widget "$n.")" ] || fail "no word numbered $n"; done
   [ -z "$(widget "25.")" ] || fail "a 25th word"
   shots_of phrase
-  # Held across frames: Dear ImGui 1.86 misses a press and release that reach
-  # it between two frames, as xdotool's "key" sends them.
-  xdotool keydown Escape
-  sleep 0.2
-  xdotool keyup Escape
+  press_key Escape
   wait_gone "Wallet recovery phrase"
   wait_gone "shown_phrase"
   wait_for "SHOW PHRASE"

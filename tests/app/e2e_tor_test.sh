@@ -94,11 +94,8 @@ set_language en
 wait_for "OPEN TALVO WALLET"
 wait_for "TOR: ON"
 type_into "password" "correct horse 1"
-# Enter in the password field presses OPEN & SYNC; held across frames, as
-# Dear ImGui 1.86 misses a press and release that reach it between two.
-xdotool keydown Return
-sleep 0.2
-xdotool keyup Return
+# Enter in the password field presses OPEN & SYNC.
+press_key Return
 status=$(wait_for_prefix "Wallet opened offline; sync failed: " 60)
 echo "e2e: $status"
 expect_disabled "SEND"
