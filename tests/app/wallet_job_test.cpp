@@ -277,7 +277,12 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
     const std::string phrase(h.ui.app().backup_phrase->as_string_view());
     EXPECT_EQ(word_count(phrase), 24u);
     EXPECT_TRUE(h.ui.shows_secret(phrase));
-    EXPECT_FALSE(h.ui.registry_holds_text(phrase.substr(0, phrase.find(' '))));
+    // No word is a label of its own, and the words do not run on in one; a
+    // word can be part of a label by chance ("art" in "Starting").
+    std::istringstream words{phrase};
+    for (std::string word; words >> word;) EXPECT_FALSE(h.ui.find(word)) << word;
+    const std::size_t second_end = phrase.find(' ', phrase.find(' ') + 1);
+    EXPECT_FALSE(h.ui.registry_holds_text(phrase.substr(0, second_end)));
     // The user ticks the box while the job still runs.
     h.ui.click(BACKUP_TICK);
     EXPECT_TRUE(h.ui.app().backup_confirmed);
