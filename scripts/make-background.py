@@ -71,11 +71,14 @@ def plate(draw, box, fill, edge):
         rivet(draw, x, y)
 
 
-def coin(img, cx, cy, radius):
-    layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
+def coin_layer(size, cx, cy, radius, shadow=True):
+    """The coin on a transparent layer of the given size (the program's icon
+    draws it alone, without the shadow)."""
+    layer = Image.new("RGBA", size, (0, 0, 0, 0))
     d = ImageDraw.Draw(layer)
     # Shadow, rim, face, milled edge and inner ring.
-    d.ellipse((cx - radius + 14, cy - radius + 18, cx + radius + 14, cy + radius + 18), fill=(0, 0, 0, 150))
+    if shadow:
+        d.ellipse((cx - radius + 14, cy - radius + 18, cx + radius + 14, cy + radius + 18), fill=(0, 0, 0, 150))
     d.ellipse((cx - radius, cy - radius, cx + radius, cy + radius), fill=(150, 86, 22, 255))
     face = radius * 0.9
     d.ellipse((cx - face, cy - face, cx + face, cy + face), fill=(214, 128, 34, 255))
@@ -89,7 +92,7 @@ def coin(img, cx, cy, radius):
     ring = radius * 0.78
     d.ellipse((cx - ring, cy - ring, cx + ring, cy + ring), outline=(246, 176, 74, 255), width=4)
     # Highlight on the upper left of the face.
-    hl = Image.new("L", img.size, 0)
+    hl = Image.new("L", size, 0)
     hd = ImageDraw.Draw(hl)
     hd.ellipse((cx - face * 0.85, cy - face * 0.95, cx + face * 0.2, cy - face * 0.05), fill=70)
     hl = hl.filter(ImageFilter.GaussianBlur(radius * 0.12))
@@ -109,6 +112,11 @@ def coin(img, cx, cy, radius):
     gd.text((tx, ty), "B", font=font, fill=(255, 246, 228, 255))
     glyph = glyph.rotate(-14, resample=Image.BICUBIC)
     layer.alpha_composite(glyph, (int(cx - gw / 2), int(cy - gh / 2)))
+    return layer
+
+
+def coin(img, cx, cy, radius):
+    layer = coin_layer(img.size, cx, cy, radius)
     img.paste(Image.alpha_composite(img.convert("RGBA"), layer).convert("RGB"))
 
 

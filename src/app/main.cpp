@@ -26,6 +26,7 @@
 #include "app/wallet_app.h"
 #include "app/widget_dump.h"
 #include "app/widgets.h"
+#include "app/window_fit.h"
 #include "platform/crash_dumps.h"
 #include "platform/startup_error.h"
 
@@ -76,6 +77,26 @@ void note_input_of(GLFWwindow* window) {
   glfwSetCharCallback(window, note_char);
   glfwSetMouseButtonCallback(window, note_mouse_button);
   glfwSetScrollCallback(window, note_scroll);
+}
+
+// Sets the window's size limits; a window larger than the work area of the
+// primary monitor (high scaling on a small screen) is shrunk into it first.
+void fit_window_on_screen(GLFWwindow* window, int min_width, int min_height) {
+  app::PixelRect content;
+  glfwGetWindowPos(window, &content.x, &content.y);
+  glfwGetWindowSize(window, &content.width, &content.height);
+  app::WindowFrameSize frame;
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  app::PixelRect work_area;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    glfwGetMonitorWorkarea(monitor, &work_area.x, &work_area.y, &work_area.width, &work_area.height);
+  }
+  const app::WindowFit fit = app::fit_window_to_work_area(content, min_width, min_height, frame, work_area);
+  glfwSetWindowSizeLimits(window, fit.min_width, fit.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (fit.changed) {
+    glfwSetWindowSize(window, fit.content.width, fit.content.height);
+    glfwSetWindowPos(window, fit.content.x, fit.content.y);
+  }
 }
 
 int fail_to_start() {
@@ -137,8 +158,8 @@ int run() {
   float scale_x = 1;
   float scale_y = 1;
   glfwGetWindowContentScale(window, &scale_x, &scale_y);
-  glfwSetWindowSizeLimits(window, static_cast<int>(WINDOW_MIN_WIDTH * scale_x),
-                          static_cast<int>(WINDOW_MIN_HEIGHT * scale_y), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  fit_window_on_screen(window, static_cast<int>(WINDOW_MIN_WIDTH * scale_x),
+                       static_cast<int>(WINDOW_MIN_HEIGHT * scale_y));
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   // The window is painted in its plain colour at once; the interface follows
