@@ -1,6 +1,11 @@
-// Getting a Tor route: refuse a busy SOCKS address, locate and launch Tor,
-// then poll its control listener until it reports a complete bootstrap and
-// its SOCKS listener answers. The result owns the Tor process.
+// Getting a Tor route: refuse busy SOCKS or control addresses, locate and
+// launch Tor, then poll its control listener until it reports a complete
+// bootstrap and its SOCKS listener answers. The result owns the Tor process.
+//
+// Only the Tor started here may answer: each poll authenticates with
+// SAFECOOKIE, where the listener proves it knows the cookie before anything
+// made from the cookie is sent, and a complete bootstrap counts only from the
+// child process itself, still running, with the configured SOCKS listener.
 //
 // Nothing here falls back to a direct connection: every failure is returned.
 #pragma once
@@ -12,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/result.h"
@@ -93,24 +99,51 @@ std::optional<std::uint8_t> bootstrap_progress_from_reply(std::string_view reply
 // The progress as above, with the phase tag that follows it as " TAG=".
 std::optional<BootstrapStatus> bootstrap_status_from_reply(std::string_view reply);
 
-// One exchange with the control listener: cookie authentication, the
-// bootstrap-phase question, QUIT. Never fails; any problem gives nothing.
+// One answer of an authenticated control listener: the bootstrap reading and
+// the raw values Tor gave for process/pid and net/listeners/socks (nothing when
+// a value is missing or its line was cut off).
+struct ControlReading {
+  BootstrapStatus status;
+  std::optional<std::string> process_id;
+  std::optional<std::string> socks_listeners;
+};
+
+// The reading in what Tor sends after AUTHENTICATE, up to QUIT: the bootstrap
+// progress as bootstrap_status_from_reply finds it, and the two values.
+std::optional<ControlReading> control_reading_from_reply(std::string_view reply);
+
+// One exchange with the control listener: AUTHCHALLENGE SAFECOOKIE; then, only
+// when the server hash proves the listener knows the cookie, AUTHENTICATE, the
+// questions for the bootstrap phase, process/pid and net/listeners/socks, QUIT.
+// Nothing while there is no answer yet (no cookie, nobody listening, a reply
+// incomplete within the time limit, no progress in it). Fails when the
+// listener answers the challenge, but not as the Tor that wrote the cookie.
+talvo::Result<std::optional<ControlReading>> query_control_reading(const std::filesystem::path& data_directory,
+                                                                   const TorEndpoints& endpoints = {},
+                                                                   const BootstrapTiming& timing = {});
+
+// The same exchange, giving only the progress; any problem, a refusal
+// included, gives nothing.
 std::optional<std::uint8_t> query_bootstrap_progress(const std::filesystem::path& data_directory,
                                                      const TorEndpoints& endpoints = {},
                                                      const BootstrapTiming& timing = {});
 
-// The same exchange, giving the phase tag with the progress.
+// The same, giving the phase tag with the progress.
 std::optional<BootstrapStatus> query_bootstrap_status(const std::filesystem::path& data_directory,
                                                       const TorEndpoints& endpoints = {},
                                                       const BootstrapTiming& timing = {});
 
-// Polls until complete (the process moves into the result), Tor ends, or the
-// time limit passes (Tor is terminated).
+// Polls until complete (the process moves into the result), Tor ends, the
+// control listener is refused, or the time limit passes (Tor is terminated).
+// Complete means: 100 % from a listener that passed the cookie challenge, the
+// child still running, process/pid its id, the configured SOCKS address among
+// its SOCKS listeners, and that address accepting a connection.
 talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process,
                                              const std::filesystem::path& data_directory,
                                              const TorStartOptions& options = {});
 
-// Pre-check, locate_tor_runtime, launch_tor, wait_for_bootstrap.
+// Pre-check (neither address may have a listener yet), locate_tor_runtime,
+// launch_tor, wait_for_bootstrap.
 talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options = {});
 
 }  // namespace tor

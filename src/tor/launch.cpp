@@ -5,6 +5,7 @@
 #include "platform/path_text.h"
 #include "platform/system_error.h"
 #include "tor/console.h"
+#include "tor/control_auth.h"
 #include "tor/runtime_names.h"
 
 namespace tor {
@@ -33,6 +34,16 @@ talvo::Result<LaunchedTor> launch_tor(const RuntimePaths& paths, const TorEndpoi
   auto expected = platform::canonical_path(expected_transport);
   if (found.has_value() != expected.has_value() || (found && *found != *expected)) {
     return talvo::fail("unexpected " + std::string(LYREBIRD_PROGRAM_NAME) + " location in embedded Tor runtime");
+  }
+
+  // A cookie left by an earlier run would let the wallet talk to whoever holds
+  // the control port before this Tor writes its own: only a cookie written by
+  // the Tor started now may be found.
+  fs::path old_cookie = data_directory / CONTROL_COOKIE_NAME;
+  fs::remove(old_cookie, error);
+  if (error) {
+    return talvo::fail("cannot remove the old control cookie " + platform::display_text(old_cookie) + ": " +
+                       platform::system_error_text(error));
   }
 
   fs::path torrc = folder / TORRC_NAME;

@@ -1,5 +1,6 @@
-// Bootstrap monitoring: reply parsing, the control exchange, the poll cycles
-// against the fake Tor, the port pre-check, and the TorRuntime handle.
+// Bootstrap monitoring: reply parsing, the poll cycles against the fake Tor,
+// the port pre-check, and the TorRuntime handle. The control exchange itself
+// and the refusals of a listener that is not our Tor: control_guard_test.cpp.
 #include "tor/bootstrap.h"
 
 #include <gmock/gmock.h>
@@ -81,94 +82,13 @@ TEST(BootstrapReply, PhaseTagFollowsTheProgress) {
   }
 }
 
-// A control listener of our own that records the request and answers with
-// fixed bytes, optionally keeping the connection open afterwards.
-class ScriptedControl {
- public:
-  ScriptedControl(std::string answer, bool keep_open) : listener_(TestSocket::listen(0)) {
-    if (!listener_) throw std::runtime_error("no loopback listener");
-    port_ = listener_->port();
-    thread_ = std::thread([this, answer = std::move(answer), keep_open] {
-      std::optional<TestSocket> client;
-      while (!client && !stop_) client = listener_->accept(50ms);
-      if (!client) return;
-      while (request_.find("QUIT\r\n") == std::string::npos) {
-        std::string got = client->receive(10s);
-        if (got.empty()) break;
-        request_ += got;
-      }
-      client->send_all(answer);
-      if (keep_open) {
-        while (!client->receive(10s).empty()) {
-        }
-      }
-    });
-  }
-  ~ScriptedControl() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  const std::string& request() const { return request_; }
-
- private:
-  std::optional<TestSocket> listener_;
-  int port_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::string request_;
-  std::thread thread_;
-};
-
-TEST(QueryBootstrapProgress, SendsTheCookieAndReadsTheAnswer) {
-  TempFolder data;
-  write_file(data.path / "control_auth_cookie", std::string("\x00\x01\xab\xff", 4));
-  std::optional<std::uint8_t> progress;
-  std::string request;
-  {
-    ScriptedControl control("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=45 TAG=x\r\n250 OK\r\n",
-                            false);
-    progress = query_bootstrap_progress(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = control.address()});
-    // The listener thread has the full request once it answered.
-    request = control.request();
-  }
-  EXPECT_EQ(progress, 45);
-  EXPECT_EQ(request, "AUTHENTICATE 0001ABFF\r\nGETINFO status/bootstrap-phase\r\nQUIT\r\n");
-}
-
-TEST(QueryBootstrapProgress, UsesAReplyCutOffByTheReadLimit) {
-  TempFolder data;
-  write_file(data.path / "control_auth_cookie", "cookie");
-  ScriptedControl control("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=61", true);
-  BootstrapTiming timing;
-  timing.control_read = 300ms;
-  auto started = std::chrono::steady_clock::now();
-  auto progress =
-      query_bootstrap_progress(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = control.address()}, timing);
-  EXPECT_EQ(progress, 61);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);  // it waited for the limit
-}
-
-TEST(QueryBootstrapProgress, NothingWhenSomethingIsMissing) {
-  TempFolder data;
-  int port = free_port();
-  TorEndpoints endpoints{.socks_addr = "127.0.0.1:1", .control_addr = "127.0.0.1:" + std::to_string(port)};
-  EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);  // no cookie yet
-  write_file(data.path / "control_auth_cookie", "cookie");
-  EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);  // nobody listening
-  {
-    ScriptedControl control("250 OK\r\nPROGRESS=\xff\xfe 50", false);  // not UTF-8
-    endpoints.control_addr = control.address();
-    EXPECT_EQ(query_bootstrap_progress(data.path, endpoints), std::nullopt);
-  }
-}
-
 // The fake Tor, launched like the real one from a working copy, on free ports.
 class FakeTorBootstrap : public ::testing::Test {
  protected:
   TempFolder temp{"bootstrap"};
   TorStartOptions options;
   RuntimePaths paths{temp.path / TOR_NAME, temp.path / "pluggable_transports" / LYREBIRD_NAME};
-  std::optional<ScopedEnvironment> progress, socks, exit_code;
+  std::optional<ScopedEnvironment> progress, socks, exit_code, reported_pid, reported_socks;
 
   void SetUp() override {
     fs::copy_file(fake_tor_program(), paths.tor_exe);
@@ -184,6 +104,8 @@ class FakeTorBootstrap : public ::testing::Test {
     progress.emplace("TALVO_FAKE_TOR_PROGRESS", readings);
     socks.emplace("TALVO_FAKE_TOR_SOCKS", socks_mode);
     exit_code.emplace("TALVO_FAKE_TOR_EXIT", exit);
+    reported_pid.emplace("TALVO_FAKE_TOR_REPORTED_PID", std::nullopt);
+    reported_socks.emplace("TALVO_FAKE_TOR_REPORTED_SOCKS", std::nullopt);
   }
 
   // Launches the fake and waits; returns the result and the progress lines.
@@ -355,16 +277,18 @@ TEST(StartTorRuntime, BusySocksAddressFailsAtOnce) {
   EXPECT_FALSE(fs::exists(temp.path / "data"));
 }
 
-TEST(StartTorRuntime, BusyControlAddressAloneDoesNotStopTheStart) {
+TEST(StartTorRuntime, BusyControlAddressFailsAtOnce) {
   TempFolder temp{"precheck"};
+  write_file(temp.path / "home" / SETUP_SCRIPT_NAME, "touch \"$(dirname \"$0\")/ran\"\n");
   ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
+  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
   Listener control(9251);
-  ASSERT_TRUE(control.ok());
+  ASSERT_TRUE(control.ok()) << "127.0.0.1:9251 is taken by something else";
   auto runtime = start_tor_runtime();
   ASSERT_FALSE(runtime.has_value());
-  // It went on to look for the runtime, of which there is none here.
-  EXPECT_EQ(runtime.error().message,
-            "embedded Tor runtime is missing and " + std::string(SETUP_SCRIPT_NAME) + " was not found");
+  EXPECT_EQ(runtime.error().message, "127.0.0.1:9251 is already in use; close the other Tor process first");
+  EXPECT_FALSE(fs::exists(temp.path / "home" / "ran"));
+  EXPECT_FALSE(fs::exists(temp.path / "data"));
 }
 
 // No Tor outlives the program that started it, however that program ends: the

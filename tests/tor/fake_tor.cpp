@@ -5,19 +5,35 @@
 // the configuration, and reads three lines of it: SocksPort, ControlPort and
 // DataDirectory (relative paths against the working folder). It writes a fresh
 // 32-byte control_auth_cookie into the data directory, then answers the control
-// protocol byte for byte like Tor: AUTHENTICATE <cookie hex> (250 OK, or 515
-// and close on a wrong cookie; any other command first gets 514 and a close),
-// GETINFO status/bootstrap-phase, QUIT (250 closing connection, then close).
+// protocol byte for byte like Tor:
+//   AUTHCHALLENGE SAFECOOKIE <client nonce hex>
+//       250 AUTHCHALLENGE SERVERHASH=<64 hex> SERVERNONCE=<64 hex>, the hash an
+//       HMAC-SHA256 over cookie | client nonce | server nonce; 513 and a close
+//       for another method or a nonce that is not hex, 512 and a close for a
+//       wrong number of arguments, 514 and a close for a second challenge
+//   AUTHENTICATE <hex>
+//       after a challenge the controller's HMAC, else the cookie itself: 250 OK,
+//       or 515 and a close on a wrong value or length
+//   GETINFO <keys>  status/bootstrap-phase, process/pid, net/listeners/socks
+//       (a quoted address); 552 for an unknown key
+//   QUIT            250 closing connection, then close
+// Any other command before authentication gets 514 and a close.
 //
 // Environment variables steer it:
 //   TALVO_FAKE_TOR_PROGRESS  comma-separated readings, one per bootstrap-phase
 //                            question, the last one repeated (default "100")
 //   TALVO_FAKE_TOR_SOCKS     "listen" (default): accept and close connections
-//                            on SocksPort; "none": no SOCKS listener;
-//                            "microsocks": run a real SOCKS5 proxy (microsocks
-//                            from PATH) on SocksPort, for end-to-end tests
-//                            that send real traffic through the "Tor" route
+//                            on SocksPort; "none": no SOCKS listener (still
+//                            reported as one, like a Tor whose listener cannot
+//                            be reached); "microsocks": run a real SOCKS5 proxy
+//                            (microsocks from PATH) on SocksPort, for
+//                            end-to-end tests that send real traffic through
+//                            the "Tor" route
 //   TALVO_FAKE_TOR_EXIT      exit at once with this code, before listening
+//   TALVO_FAKE_TOR_REPORTED_PID    the answer to process/pid instead of its own
+//                                  id: a Tor that is not the process started
+//   TALVO_FAKE_TOR_REPORTED_SOCKS  the answer to net/listeners/socks, as it
+//                                  follows "=", instead of "<SocksPort>"
 //
 // Once it listens it writes its process id to fake_tor.pid in the data
 // directory, for tests that check that it does not outlive its owner.
@@ -25,18 +41,26 @@
 // Build target: talvo_fake_tor ($<TARGET_FILE:talvo_fake_tor> in CMake), a
 // Windows program too. It is killed like Tor (SIGKILL, TerminateProcess); a
 // microsocks it started dies with it.
+#include <sodium.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "platform/secure_random.h"
+#include "platform/tcp.h"
 #include "test_socket.h"
 
 namespace {
@@ -101,6 +125,40 @@ std::string to_hex(const std::string& bytes) {
   return hex;
 }
 
+// Both cases, an even number of digits; nothing otherwise (Tor's base16_decode).
+std::optional<std::string> from_hex(const std::string& text) {
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::string hmac_sha256(std::string_view key, const std::string& message) {
+  unsigned char out[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  crypto_auth_hmacsha256_final(&state, out);
+  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> list;
+  for (std::string word; stream >> word;) list.push_back(word);
+  return list;
+}
+
 std::string upper(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -114,13 +172,31 @@ platform::Process start_microsocks(const std::string& address) {
   auto process = platform::start_process(
       {.program = TALVO_MICROSOCKS, .arguments = {"-i", host, "-p", std::to_string(port)}, .working_directory = {}});
   if (!process) die("cannot start microsocks: " + process.error().message);
+  // Like Tor, whose SOCKS listener is open before it reports any progress, the
+  // proxy answers before the control port does: on a busy machine microsocks
+  // can take a while to start listening.
+  const auto endpoint = platform::parse_ipv4_endpoint(address);
+  if (!endpoint) die("bad SocksPort " + address);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!platform::tcp_connect(*endpoint, std::chrono::milliseconds(1000))) {
+    if (std::chrono::steady_clock::now() > deadline) die("microsocks does not listen on " + address);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return std::move(*process);
 }
 
+// What the fake says about itself: its cookie, and its answers to
+// process/pid and net/listeners/socks.
+struct Identity {
+  std::string cookie;
+  std::string process_id;
+  std::string socks_listeners;
+};
+
 class ControlSession {
  public:
-  ControlSession(const std::string& cookie_hex, std::vector<int>& readings, std::size_t& next_reading)
-      : cookie_hex_(cookie_hex), readings_(readings), next_reading_(next_reading) {}
+  ControlSession(const Identity& identity, std::vector<int>& readings, std::size_t& next_reading)
+      : identity_(identity), readings_(readings), next_reading_(next_reading) {}
 
   // Handles the bytes received; false when the connection is to be closed.
   bool receive(TestSocket& fd, const std::string& bytes) {
@@ -135,18 +211,14 @@ class ControlSession {
   }
 
  private:
+  static constexpr std::string_view SERVER_KEY = "Tor safe cookie authentication server-to-controller hash";
+  static constexpr std::string_view CONTROLLER_KEY = "Tor safe cookie authentication controller-to-server hash";
+
   bool answer(TestSocket& fd, const std::string& line) {
     std::string command = upper(line.substr(0, line.find(' ')));
     std::string argument = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
-    if (command == "AUTHENTICATE") {
-      if (upper(argument) != cookie_hex_) {
-        send_text(fd, "515 Authentication failed: Authentication cookie did not match expected value.\r\n");
-        return false;
-      }
-      authenticated_ = true;
-      send_text(fd, "250 OK\r\n");
-      return true;
-    }
+    if (command == "AUTHCHALLENGE" && !authenticated_ && safecookie_hash_.empty()) return challenge(fd, argument);
+    if (command == "AUTHENTICATE") return authenticate(fd, argument);
     if (command == "QUIT") {
       send_text(fd, "250 closing connection\r\n");
       return false;
@@ -155,23 +227,90 @@ class ControlSession {
       send_text(fd, "514 Authentication required.\r\n");
       return false;
     }
-    if (command == "GETINFO" && argument == "status/bootstrap-phase") {
-      int progress = readings_[next_reading_ < readings_.size() ? next_reading_ : readings_.size() - 1];
-      if (next_reading_ < readings_.size()) ++next_reading_;
-      const char* tag = progress >= 100 ? "done" : "conn_done";
-      const char* summary = progress >= 100 ? "Done" : "Connected to a relay";
-      send_text(fd, "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=" + std::to_string(progress) +
-                        " TAG=" + tag + " SUMMARY=\"" + summary + "\"\r\n250 OK\r\n");
+    if (command == "GETINFO") {
+      getinfo(fd, words(argument));
       return true;
     }
     send_text(fd, "510 Unrecognized command \"" + line.substr(0, line.find(' ')) + "\"\r\n");
     return true;
   }
 
-  const std::string& cookie_hex_;
+  bool challenge(TestSocket& fd, const std::string& argument) {
+    const auto args = words(argument);
+    if (!args.empty() && upper(args[0]) != "SAFECOOKIE") {
+      send_text(fd, "513 AUTHCHALLENGE only supports SAFECOOKIE authentication\r\n");
+      return false;
+    }
+    if (args.size() != 2) {
+      send_text(fd, args.empty() ? "512 Bad arguments to AUTHCHALLENGE: Need at least 1 argument(s)\r\n"
+                                 : "512 Wrong number of arguments for AUTHCHALLENGE\r\n");
+      return false;
+    }
+    const auto client_nonce = from_hex(args[1]);
+    if (!client_nonce) {
+      send_text(fd, "513 Invalid base16 client nonce\r\n");
+      return false;
+    }
+    std::string server_nonce(32, '\0');
+    platform::fill_secure_random(std::span(reinterpret_cast<std::uint8_t*>(server_nonce.data()), server_nonce.size()));
+    const std::string material = identity_.cookie + *client_nonce + server_nonce;
+    safecookie_hash_ = hmac_sha256(CONTROLLER_KEY, material);
+    send_text(fd, "250 AUTHCHALLENGE SERVERHASH=" + to_hex(hmac_sha256(SERVER_KEY, material)) +
+                      " SERVERNONCE=" + to_hex(server_nonce) + "\r\n");
+    return true;
+  }
+
+  bool authenticate(TestSocket& fd, const std::string& argument) {
+    const auto given = from_hex(argument);
+    const std::string& expected = safecookie_hash_.empty() ? identity_.cookie : safecookie_hash_;
+    const char* wrong_length = safecookie_hash_.empty() ? "Wrong length on authentication cookie."
+                                                        : "Wrong length for safe cookie response.";
+    const char* wrong_value = safecookie_hash_.empty() ? "Authentication cookie did not match expected value."
+                                                       : "Safe cookie response did not match expected value.";
+    if (!given || given->size() != expected.size()) {
+      send_text(fd, std::string("515 Authentication failed: ") + wrong_length + "\r\n");
+      return false;
+    }
+    if (*given != expected) {
+      send_text(fd, std::string("515 Authentication failed: ") + wrong_value + "\r\n");
+      return false;
+    }
+    authenticated_ = true;
+    send_text(fd, "250 OK\r\n");
+    return true;
+  }
+
+  // All keys answered, or the first unknown one named and none answered.
+  void getinfo(TestSocket& fd, const std::vector<std::string>& keys) {
+    for (const auto& key : keys) {
+      if (key != "status/bootstrap-phase" && key != "process/pid" && key != "net/listeners/socks") {
+        send_text(fd, "552 Unrecognized key \"" + key + "\"\r\n");
+        return;
+      }
+    }
+    std::string reply;
+    for (const auto& key : keys) {
+      if (key == "status/bootstrap-phase") {
+        int progress = readings_[next_reading_ < readings_.size() ? next_reading_ : readings_.size() - 1];
+        if (next_reading_ < readings_.size()) ++next_reading_;
+        const char* tag = progress >= 100 ? "done" : "conn_done";
+        const char* summary = progress >= 100 ? "Done" : "Connected to a relay";
+        reply += "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=" + std::to_string(progress) + " TAG=" + tag +
+                 " SUMMARY=\"" + summary + "\"\r\n";
+      } else if (key == "process/pid") {
+        reply += "250-process/pid=" + identity_.process_id + "\r\n";
+      } else {
+        reply += "250-net/listeners/socks=" + identity_.socks_listeners + "\r\n";
+      }
+    }
+    send_text(fd, reply + "250 OK\r\n");
+  }
+
+  const Identity& identity_;
   std::vector<int>& readings_;
   std::size_t& next_reading_;
   std::string buffer_;
+  std::string safecookie_hash_;  // the controller's expected answer, once challenged
   bool authenticated_ = false;
 };
 
@@ -200,7 +339,13 @@ int main(int argc, char** argv) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(cookie.data(), static_cast<std::streamsize>(cookie.size()));
   }
-  std::string cookie_hex = to_hex(cookie);
+  // Read through the platform layer, which sees an empty value on Windows too.
+  Identity identity{
+      .cookie = cookie,
+      .process_id = platform::environment_text("TALVO_FAKE_TOR_REPORTED_PID")
+                        .value_or(std::to_string(platform::current_process_id())),
+      .socks_listeners = platform::environment_text("TALVO_FAKE_TOR_REPORTED_SOCKS")
+                             .value_or(config.socks_addr.empty() ? "" : "\"" + config.socks_addr + "\"")};
 
   std::string socks_mode = environment("TALVO_FAKE_TOR_SOCKS", "listen");
   std::optional<TestSocket> socks;
@@ -227,7 +372,7 @@ int main(int argc, char** argv) {
         auto peer = control.accept(std::chrono::milliseconds(0));
         if (!peer) continue;
         client = std::move(*peer);  // one session at a time, the newest wins
-        session.emplace(cookie_hex, readings, next_reading);
+        session.emplace(identity, readings, next_reading);
         break;  // `watched` may point at the replaced connection
       }
       if (socks && watched[i] == &*socks) {

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/tcp.h"
 #include "tor/bootstrap.h"
+#include "tor/control_auth.h"
 #include "tor/launch.h"
 #include "tor/torrc.h"
 #include "tor_test_support.h"
@@ -131,6 +132,40 @@ TEST_F(RealTor, OfflineBootstrapIsWatchedAndEndsAtTheLimit) {
   for (int pid : left) kill(pid, SIGKILL);
   // And the addresses are free again.
   EXPECT_FALSE(platform::tcp_connect(TOR_SOCKS_ADDR, 250ms).has_value());
+}
+
+// The real tor passes the cookie challenge and names itself as the wallet
+// checks it once the bootstrap is complete: the process started, listening for
+// SOCKS on the configured address. A cookie left from before is not used.
+TEST_F(RealTor, PassesTheCookieChallengeAndNamesItself) {
+  fs::path folder = temp.path / "home" / "runtime" / "tor";
+  RuntimePaths paths{folder / "tor", folder / "pluggable_transports" / "lyrebird"};
+  write_file(folder / "talvo_data" / "control_auth_cookie", std::string(32, 'x'));
+  ::testing::internal::CaptureStdout();
+  auto launched = launch_tor(paths);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(launched.has_value()) << launched.error().message;
+
+  std::optional<ControlReading> reading;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!(reading && reading->process_id && reading->socks_listeners) && std::chrono::steady_clock::now() < until) {
+    auto ended = launched->process.try_wait();
+    ASSERT_TRUE(ended.has_value() && !ended->has_value()) << "tor ended";
+    auto answer = query_control_reading(launched->data_directory);
+    ASSERT_TRUE(answer.has_value()) << answer.error().message;
+    reading = *answer;
+    if (!reading) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(reading.has_value()) << "no reading from tor";
+  ASSERT_TRUE(reading->process_id && reading->socks_listeners);
+  EXPECT_EQ(parse_process_id(*reading->process_id), launched->process.id());
+  const auto listeners = parse_listener_list(*reading->socks_listeners);
+  ASSERT_TRUE(listeners.has_value()) << *reading->socks_listeners;
+  EXPECT_THAT(*listeners, ::testing::Contains(std::string(TOR_SOCKS_ADDR)));
+  EXPECT_NE(read_file(folder / "talvo_data" / "control_auth_cookie"), std::string(32, 'x'));
+
+  ASSERT_TRUE(launched->process.terminate().has_value());
+  ASSERT_TRUE(launched->process.wait().has_value());
 }
 
 TEST_F(RealTor, NoTorOutlivesAProgramKilledDuringBootstrap) {
