@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "app/widgets.h"
 #include "app/window_fit.h"
 #include "platform/crash_dumps.h"
+#include "platform/library_search.h"
 #include "platform/startup_error.h"
 
 #ifdef _WIN32
@@ -125,7 +127,12 @@ void delete_texture(ImTextureID id) {
 }
 
 int run() {
-  platform::disable_crash_dumps();  // before any secret is in memory
+  platform::restrict_library_search();  // before anything loads a library
+  platform::disable_crash_dumps();      // before any secret is in memory
+  // OpenSSL reads no configuration file, whichever library initialises it
+  // later: the first initialisation decides, and a configuration can load
+  // modules.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   const auto started = std::chrono::steady_clock::now();
   const bool trace_first_frame = std::getenv("TALVO_WALLET_TRACE_FIRST_FRAME") != nullptr;
   // Test hook: where to write each frame's widgets for end-to-end scripts.

@@ -1,13 +1,15 @@
 // Replies of Tor's control listener to the bootstrap monitor. A loopback
-// listener plays the control port: it reads the monitor's request and answers
-// with the input, then closes. The monitor's reading (size limit, UTF-8 check)
-// and the reply parser run exactly as against Tor; the progress found must be
-// the one the parser finds in the reply alone.
+// listener plays the control port: it passes the cookie challenge as Tor would
+// (it knows the cookie), reads the rest of the monitor's request and answers
+// it with the input, then closes. The monitor's reading (size limit, UTF-8
+// check) and the reply parser run exactly as against Tor; the progress found
+// must be the one the parser finds in the reply alone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,15 @@
 #include "fuzz_check.h"
 #include "platform/utf8.h"
 #include "tor/bootstrap.h"
+#include "tor/control_auth.h"
 
 namespace {
+
+const std::array<std::uint8_t, 32> COOKIE = [] {
+  std::array<std::uint8_t, 32> cookie{};
+  cookie.fill(0x5a);
+  return cookie;
+}();
 
 class ControlListener {
  public:
@@ -49,9 +58,30 @@ class ControlListener {
     for (;;) {
       const int connection = ::accept(listener_, nullptr, nullptr);
       if (connection < 0) continue;
-      // The monitor writes its three commands at once, QUIT last.
+      // First the cookie challenge, answered as Tor answers it; then the
+      // monitor writes its other commands at once, QUIT last.
       std::string request;
       char buffer[512];
+      while (request.find("\r\n") == std::string::npos && request.size() < 65536) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      const std::string_view prefix = "AUTHCHALLENGE SAFECOOKIE ";
+      if (request.rfind(prefix, 0) != 0 || request.size() < prefix.size() + 64) {
+        ::close(connection);
+        continue;
+      }
+      tor::SafeCookieNonce client_nonce{};
+      for (std::size_t i = 0; i < client_nonce.size(); ++i) {
+        client_nonce[i] = static_cast<std::uint8_t>(std::stoul(request.substr(prefix.size() + 2 * i, 2), nullptr, 16));
+      }
+      request.erase(0, request.find("\r\n") + 2);
+      const tor::SafeCookieNonce server_nonce{};
+      const std::string challenge =
+          "250 AUTHCHALLENGE SERVERHASH=" + tor::hex_upper(tor::safecookie_server_hash(COOKIE, client_nonce, server_nonce)) +
+          " SERVERNONCE=" + tor::hex_upper(server_nonce) + "\r\n";
+      send_all(connection, challenge);
       while (request.find("QUIT\r\n") == std::string::npos && request.size() < 65536) {
         const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0) break;
@@ -62,12 +92,16 @@ class ControlListener {
         std::lock_guard lock(mutex_);
         reply = reply_;
       }
-      for (std::size_t sent = 0; sent < reply.size();) {
-        const ssize_t n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
+      send_all(connection, reply);
       ::close(connection);
+    }
+  }
+
+  static void send_all(int connection, std::string_view bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
     }
   }
 
@@ -101,10 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view reply = fuzz::as_text(data, size);
   setup.listener.set_reply(reply);
   const auto progress = tor::query_bootstrap_progress(setup.data_directory, setup.endpoints);
-  // The monitor reads at most 64 KiB of a reply.
-  if (size >= 64 * 1024) return 0;
-  const auto expected = platform::is_valid_utf8(reply) ? tor::bootstrap_progress_from_reply(reply)
-                                                        : std::nullopt;
+  // The monitor reads at most 64 KiB of a connection, the challenge's answer
+  // included.
+  if (size >= 60 * 1024) return 0;
+  std::optional<std::uint8_t> expected;
+  if (platform::is_valid_utf8(reply)) {
+    if (const auto reading = tor::control_reading_from_reply(reply)) expected = reading->status.progress;
+  }
   FUZZ_CHECK(progress == expected);
   return 0;
 }
