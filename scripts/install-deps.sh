@@ -17,7 +17,7 @@ GROUPS_OF[wallet]="
   libsecp256k1-dev libssl-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev
   libimgui-dev libglfw3-dev libgl-dev libstb-dev libqrcodegencpp-dev libutf8proc-dev
   fonts-dejavu-core
-  tor golang-go golang-snowflake-dev
+  tor golang-go golang-snowflake-dev patch
 "
 GROUPS_OF[tests]="
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 python3-nacl

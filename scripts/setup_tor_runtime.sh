@@ -1,106 +1,70 @@
-#!/bin/sh
-# Installs the Tor runtime for the Linux build into runtime/tor beside this
-# script: the tor program with pluggable_transports/lyrebird next to it.
+#!/bin/bash
+# Assembles the Tor runtime for the Linux build in runtime/tor beside this
+# script, without downloading anything: Debian's tor, taken as /usr/bin/tor,
+# and the wallet's own Snowflake transport as pluggable_transports/lyrebird.
 #
-# It downloads one pinned Tor Expert Bundle from the Tor Project over HTTPS and
-# unpacks it only when its SHA-256 matches the pinned value; nothing else that
-# was downloaded is ever used. Where the download is impossible (no network),
-# it assembles the runtime from Debian's tor and snowflake-client packages,
-# which apt has verified, the latter standing in for lyrebird's Snowflake mode.
+# The transport is the one the build put beside this script, in
+#   snowflake-client/lyrebird
+# (scripts/build-snowflake-client.sh linux <that path>). When it is missing,
+# this script builds it there with build-snowflake-client.sh, found beside this
+# script (a source checkout's scripts/) or in ../../scripts (a build folder
+# build/<name> of a checkout); with neither, it fails and names the command.
 #
-# TALVO_TOR_SETUP_SOURCE: "auto" (default: bundle, else Debian), "bundle", "debian".
-# TALVO_TOR_BUNDLE_FILE:  an already downloaded archive to use instead of
-#                         fetching it (verified the same way).
-# Exit status 0 means runtime/tor is in place; anything else is a failure.
-set -eu
+# No input but the files above. Output: progress lines, the last one naming the
+# installed folder. Exit status 0 means runtime/tor holds tor and
+# pluggable_transports/lyrebird; anything else is a failure, and then an
+# earlier runtime/tor is left as it was.
+
+# The program starts this script with /bin/sh; the rest is bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec /bin/bash "$0" "$@"; fi
+set -euo pipefail
 
 # Only the system's own programs: nothing on the caller's PATH stands in for
-# curl, tar, sha256sum or the Debian programs below.
-PATH=/usr/sbin:/usr/bin:/sbin:/bin
-export PATH
+# cp, mv or the programs below.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
-# Where Debian's tor and snowflake-client packages install their programs.
+# Where Debian's tor package installs the program.
 DEBIAN_TOR=/usr/bin/tor
-DEBIAN_SNOWFLAKE_CLIENT=/usr/bin/snowflake-client
-
-# The pinned bundle. Before changing it, take the archive's hash from the
-# release's sha256sums-signed-build.txt after checking that file's signature
-# (Tor Browser Developers signing key EF6E286DDA85EA2A4BA7DE684E2C6E8793298290).
-# NOTE: this hash was not checked against the signed list when it was pinned;
-# confirm it before a release.
-BUNDLE_VERSION=15.0.4
-BUNDLE_NAME="tor-expert-bundle-linux-x86_64-$BUNDLE_VERSION.tar.gz"
-BUNDLE_URL="https://archive.torproject.org/tor-package-archive/torbrowser/$BUNDLE_VERSION/$BUNDLE_NAME"
-BUNDLE_SHA256=b9d0cbb76b2d8cca37313393b7b02a931e8b63d58aacbeed18b24d5cbb887fe8
 
 here=$(cd "$(dirname "$0")" && pwd)
-target="$here/runtime/tor"
-source_choice=${TALVO_TOR_SETUP_SOURCE:-auto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+target=$here/runtime/tor
+transport=$here/snowflake-client/lyrebird
 
 say() { echo "setup_tor_runtime: $*"; }
-
-# Puts a finished tree in place of runtime/tor in one step.
-install_tree() {
-  mkdir -p "$here/runtime"
-  rm -rf "$here/runtime/tor.new"
-  cp -R "$1" "$here/runtime/tor.new"
-  rm -rf "$target"
-  mv "$here/runtime/tor.new" "$target"
-  say "Tor runtime installed in $target"
+fail() {
+  say "$*" >&2
+  exit 1
 }
 
-# 0: installed; 1: refused (bad archive); 2: could not download.
-from_bundle() {
-  archive="$work/$BUNDLE_NAME"
-  if [ -n "${TALVO_TOR_BUNDLE_FILE:-}" ]; then
-    cp "$TALVO_TOR_BUNDLE_FILE" "$archive"
-  else
-    command -v curl >/dev/null 2>&1 || { say "curl is not installed"; return 2; }
-    say "downloading $BUNDLE_URL"
-    if ! curl --proto '=https' --tlsv1.2 --fail --silent --show-error --location \
-        --connect-timeout 20 --max-time 600 --output "$archive" "$BUNDLE_URL"; then
-      return 2
+[ -x "$DEBIAN_TOR" ] || fail "Debian's tor is not installed ($DEBIAN_TOR): apt-get install tor"
+
+if [ ! -x "$transport" ]; then
+  builder=""
+  for candidate in "$here/build-snowflake-client.sh" "$here/../../scripts/build-snowflake-client.sh"; do
+    if [ -f "$candidate" ]; then
+      builder=$candidate
+      break
     fi
-  fi
-  actual=$(sha256sum "$archive" | cut -d' ' -f1)
-  if [ "$actual" != "$BUNDLE_SHA256" ]; then
-    say "refusing $BUNDLE_NAME: SHA-256 $actual does not match the pinned $BUNDLE_SHA256"
-    return 1
-  fi
-  mkdir "$work/unpacked"
-  tar -xzf "$archive" -C "$work/unpacked" --no-same-owner
-  if [ ! -f "$work/unpacked/tor/tor" ] || [ ! -f "$work/unpacked/tor/pluggable_transports/lyrebird" ]; then
-    say "the bundle lacks tor/tor or tor/pluggable_transports/lyrebird"
-    return 1
-  fi
-  install_tree "$work/unpacked/tor"
-}
+  done
+  [ -n "$builder" ] || fail "the Snowflake transport $transport is missing; build it with:
+  bash <source checkout>/scripts/build-snowflake-client.sh linux $transport"
+  say "the Snowflake transport is missing; building it with $builder"
+  bash "$builder" linux "$transport" || fail "building the Snowflake transport failed"
+  [ -x "$transport" ] || fail "$builder did not produce $transport"
+fi
 
-from_debian() {
-  if [ ! -x "$DEBIAN_TOR" ] || [ ! -x "$DEBIAN_SNOWFLAKE_CLIENT" ]; then
-    say "Debian's tor and snowflake-client are not installed (apt-get install tor snowflake-client)"
-    return 1
-  fi
-  mkdir -p "$work/tor/pluggable_transports"
-  cp "$DEBIAN_TOR" "$work/tor/tor"
-  cp "$DEBIAN_SNOWFLAKE_CLIENT" "$work/tor/pluggable_transports/lyrebird"
-  chmod 755 "$work/tor/tor" "$work/tor/pluggable_transports/lyrebird"
-  install_tree "$work/tor"
-}
-
-case "$source_choice" in
-  bundle) from_bundle ;;
-  debian) from_debian ;;
-  auto)
-    status=0
-    from_bundle || status=$?
-    case $status in
-      0) ;;
-      2) say "download failed; assembling the runtime from Debian packages"; from_debian ;;
-      *) exit "$status" ;;
-    esac
-    ;;
-  *) say "unknown TALVO_TOR_SETUP_SOURCE: $source_choice"; exit 1 ;;
-esac
+# The tree is made next to its place and swapped in, so that runtime/tor is
+# never half written.
+mkdir -p "$here/runtime"
+work=$(mktemp -d "$here/runtime/.tor.new.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tor/pluggable_transports"
+cp "$DEBIAN_TOR" "$work/tor/tor"
+cp "$transport" "$work/tor/pluggable_transports/lyrebird"
+chmod 755 "$work/tor/tor" "$work/tor/pluggable_transports/lyrebird"
+if [ -e "$target" ]; then mv "$target" "$work/old"; fi
+if ! mv "$work/tor" "$target"; then
+  if [ -e "$work/old" ]; then mv "$work/old" "$target"; fi
+  fail "cannot put the runtime in place at $target"
+fi
+say "Tor runtime installed in $target"
