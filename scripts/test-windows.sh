@@ -8,7 +8,11 @@
 #   4. runs the unit tests under Wine (ctest, Wine as the emulator) in a
 #      private Wine prefix;
 #   5. runs the real talvo-wallet.exe window under Wine on a private Xvfb
-#      against chainsim (tests/app/e2e_windows_test.sh).
+#      against chainsim (tests/app/e2e_windows_test.sh);
+#   6. makes the release (scripts/package-windows.sh), checks the paths inside
+#      its programs, installs it silently into a fresh Wine prefix and runs
+#      the installed wallet on both routes, then uninstalls it
+#      (tests/app/e2e_windows_install_test.sh).
 # The last line printed is the path of talvo-wallet.exe.
 #
 # Environment: TALVO_WIN64_JOBS (parallel jobs, default 2).
@@ -22,20 +26,7 @@ started=$SECONDS
 say() { echo "test-windows: $*"; }
 
 # 1. Tools.
-bash scripts/install-deps.sh
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 autoconf automake libtool ninja-build
-  dpkg-dev pkg-config cmake curl xvfb xdotool xclip x11-utils imagemagick libx11-dev openssl)
-missing=()
-for p in "${windows_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh wallet tests windows
 # Node.js fixtures and oracles, pinned by their lockfiles.
 for dir in tests/fixtures/* tests/oracle; do
   if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
@@ -48,17 +39,8 @@ prefix=$(TALVO_WIN64_JOBS=$jobs bash scripts/build-windows-deps.sh | tail -n1)
 say "libraries in $prefix ($((SECONDS - started)) s)"
 
 # 3. The program and the tests.
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-mkdir -p "$build"
-# The configuration keeps the paths it found in the library folder: built
-# against another folder (another cache location or key), it starts afresh.
-if [ "$(cat "$build/libraries-folder" 2>/dev/null)" != "$prefix" ]; then rm -f "$build/CMakeCache.txt"; fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" -DTALVO_WIN64_PREFIX="$prefix" \
-  -DTALVO_BUILD_BENCH=OFF "${launcher[@]}" >"$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log"; exit 1; }
-echo "$prefix" >"$build/libraries-folder"
+source scripts/windows-build.sh
+windows_configure "$build" "$prefix"
 cmake --build "$build" -j "$jobs" --target talvo-wallet
 exe=$build/talvo-wallet.exe
 failures=()
@@ -136,6 +118,28 @@ if ! E2E_WINDOW_WAIT=1200 bash tests/app/e2e_windows_test.sh "$exe" "$close_tool
   failures+=("the window under Wine (tests/app/e2e_windows_test.sh)")
 fi
 say "window run done ($((SECONDS - started)) s)"
+
+# 6. The release (scripts/package-windows.sh, same build folder): no
+# plantable OpenSSL folder and no build path in its three programs; then the
+# installer under Wine in a fresh prefix, as a user runs it.
+if package_line=$(TALVO_WIN64_JOBS=$jobs TALVO_WIN64_BUILD=$build bash scripts/package-windows.sh | tail -n1); then
+  read -r zip_file setup_file <<<"$package_line"
+  unpacked=$build/release-check
+  rm -rf "$unpacked" && mkdir -p "$unpacked" && unzip -q "$zip_file" -d "$unpacked"
+  release_dir=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+  (cd "$release_dir" && sha256sum --quiet -c SHA256SUMS) || failures+=("the zip's files differ from its SHA256SUMS")
+  bash scripts/check-windows-paths.sh "$prefix" "$release_dir/talvo-wallet.exe" "$release_dir/runtime/tor/tor.exe" \
+    "$release_dir/runtime/tor/pluggable_transports/lyrebird.exe" || failures+=("paths inside the release's programs")
+  planted=$build/planted_library.dll
+  x86_64-w64-mingw32-gcc -shared -O1 -o "$planted" tests/app/planted_library.c
+  if ! E2E_WINDOW_WAIT=1200 bash tests/app/e2e_windows_install_test.sh "$setup_file" "$close_tool" \
+    "$root/tests/fixtures/chainsim" "$build/e2e-screenshots" "$planted"; then
+    failures+=("the installed release under Wine (tests/app/e2e_windows_install_test.sh)")
+  fi
+else
+  failures+=("the release (scripts/package-windows.sh)")
+fi
+say "release checked ($((SECONDS - started)) s)"
 
 # The times of the first frame (the plain window) and of the first frame with
 # the interface under Wine (software OpenGL), as the program reports them, and

@@ -60,8 +60,9 @@ chainsim_connections() {
 }
 
 # launch_wallet <binary> <app folder> <lsan suppressions> [NAME=value ...]
-# Starts a copy of the program in <app folder> (its data folder goes there)
-# with the given environment and waits for its window and first widget dump.
+# Starts a copy of the program in <app folder> (its data folder goes there;
+# a program already in that folder runs where it is) with the given
+# environment and waits for its window and first widget dump.
 # A Windows build (talvo-wallet.exe) runs through the command in E2E_RUNNER
 # (wine); its exit status is the program's. E2E_WINDOW_WAIT: tenths of a
 # second to wait for the window (default 300).
@@ -71,7 +72,7 @@ launch_wallet() {
   name=$(basename "$binary")
   [ "$name" = talvo-wallet.exe ] || name=talvo-wallet
   mkdir -p "$app_dir"
-  cp "$binary" "$app_dir/$name"
+  [ "$(realpath "$binary")" = "$(realpath -m "$app_dir/$name")" ] || cp "$binary" "$app_dir/$name"
   gl_sanitizer_env "$binary" "$lsan_supp"
   rm -f "$work/widgets"
   (cd "$app_dir" && exec env LD_PRELOAD="$GL_PRELOAD" TALVO_WALLET_WIDGET_DUMP="$work/widgets" "$@" \

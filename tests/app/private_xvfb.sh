@@ -1,7 +1,7 @@
 # Sourced by the scripts that run the real window: a private Xvfb server.
 #
 # start_private_xvfb <work dir>
-#   Starts Xvfb (1600x1000, 24 bits, no TCP) on a display number it picks
+#   Starts Xvfb (XVFB_SCREEN, default 1600x1000x24; no TCP) on a display number it picks
 #   itself, waits until a client can query it, exports DISPLAY and sets
 #   XVFB_PID. A server that reports its display but then refuses clients is
 #   stopped and another started (at most 3 tries); returns 1 with each
@@ -13,7 +13,7 @@ start_private_xvfb() {
   local work=$1 attempt
   for attempt in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     if [ -s "$work/display" ]; then
