@@ -203,7 +203,10 @@ TEST_F(HostileServer, EsploraAttemptStopsAtItsFirstFailingAnswer) {
     auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message, c.message) << c.name;
-    const auto requests = logged("esplora", "");
+    // The fee estimates are optional: their failed answer frees a slot and a
+    // further request may start, so only the required requests are bounded.
+    auto requests = logged("esplora", "");
+    std::erase_if(requests, [](const auto& entry) { return entry["path"] == "/fee-estimates"; });
     EXPECT_LE(requests.size(), c.max_requests) << c.name;
     std::map<std::string, int> sends;
     for (const auto& entry : requests) ++sends[entry["path"].get<std::string>()];
