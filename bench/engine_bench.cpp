@@ -3,7 +3,11 @@
 //     plain loop summing the same transactions' outputs;
 //   - coin selection over 2 000 coins: branch and bound against one random
 //     draw;
-//   - building and signing a 100-input payment, against 100 bare signatures.
+//   - building and signing a 100-input payment, against 100 bare signatures;
+//   - applying 8 000 unconfirmed transactions chained on a double spend,
+//     against applying the same chain without it;
+//   - the send dialog's fee preview on each keystroke in a 20 000-transaction
+//     wallet, against the plain loop over its transactions.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,8 +74,8 @@ struct SyntheticWallet {
 void BM_CanonicalViewAndBalance(benchmark::State& state) {
   SyntheticWallet w(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    // What a sync summary reads: one view, the balance and the list.
-    const auto view = w.wallet.canonical();
+    // What a wallet change costs: one view, then the balance and the list.
+    const auto view = chain::canonical_view(w.wallet.graph(), w.wallet.local_chain());
     benchmark::DoNotOptimize(w.wallet.balance(view));
     benchmark::DoNotOptimize(w.wallet.transactions(view).size());
   }
@@ -187,5 +191,54 @@ void BM_Bare100Signatures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Bare100Signatures)->Unit(benchmark::kMillisecond);
+
+// A hostile server's mempool: `count` unconfirmed transactions in one chain.
+// With `double_spend`, the second also spends the outside coin the first
+// spends, so no transaction from the second on can stand, whichever comes first.
+chain::Update conflicting_chain(int count, bool double_spend) {
+  chain::Update update;
+  const bitcoin::OutPoint outside{bitcoin::sha256(bitcoin::as_bytes("outside coin")), 0};
+  bitcoin::OutPoint previous = outside;
+  for (int n = 0; n < count; ++n) {
+    bitcoin::Transaction t;
+    t.inputs.push_back({previous, {}, 0xFFFFFFFD, {}});
+    if (double_spend && n == 1) t.inputs.push_back({outside, {}, 0xFFFFFFFD, {}});
+    t.outputs.push_back({1'000, synthetic_script(Keychain::External, 0)});
+    previous = {bitcoin::compute_txid(t), 0};
+    update.seen_times[previous.txid] = 1'700'000'000;
+    update.transactions.push_back(std::move(t));
+  }
+  return update;
+}
+
+void apply_chain(benchmark::State& state, bool double_spend) {
+  const auto update = conflicting_chain(static_cast<int>(state.range(0)), double_spend);
+  for (auto _ : state) {
+    chain::Wallet wallet{bitcoin::NetworkKind::Signet,
+                         [](std::uint32_t i) { return synthetic_script(Keychain::External, i); },
+                         [](std::uint32_t i) { return synthetic_script(Keychain::Internal, i); }};
+    if (!wallet.apply_update(update)) state.SkipWithError("update refused");
+    benchmark::DoNotOptimize(wallet.canonical().txs.size());
+  }
+}
+
+void BM_ApplyChainOnADoubleSpend(benchmark::State& state) { apply_chain(state, true); }
+BENCHMARK(BM_ApplyChainOnADoubleSpend)->Arg(8'000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same chain, every transaction of it canonical.
+void BM_ApplyTheSameChainWithoutIt(benchmark::State& state) { apply_chain(state, false); }
+BENCHMARK(BM_ApplyTheSameChainWithoutIt)->Arg(8'000)->Unit(benchmark::kMillisecond);
+
+void BM_SendPreviewKeystroke(benchmark::State& state) {
+  SyntheticWallet w(static_cast<int>(state.range(0)));
+  std::uint64_t amount = 10'000;
+  for (auto _ : state) {
+    auto fee = wallet::preview_payment_fee(w.wallet, "tb1qcrh3yqn4nlleplcez2yndq2ry8h9ncg3qh7n54",
+                                           amount++, 2, [] { return std::uint64_t{7}; });
+    if (!fee) state.SkipWithError(fee.error().message.c_str());
+    benchmark::DoNotOptimize(fee);
+  }
+}
+BENCHMARK(BM_SendPreviewKeystroke)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace chain {
 
@@ -68,9 +69,44 @@ bool collect_with_ancestors(const TxGraph& graph, const CanonicalView& view,
   return true;
 }
 
+// Members of `order` (parents before children) that have both `first` and
+// `second` among themselves and their ancestors. Both spend one outpoint, so
+// neither they nor anything built on them can ever be canonical.
+void reject_holders_of_both(const TxGraph& graph, const std::vector<bitcoin::Hash256>& order,
+                            const bitcoin::Hash256& first, const bitcoin::Hash256& second,
+                            TxidSet& rejected) {
+  TxidSet from_first{first};
+  TxidSet from_second{second};
+  for (const auto& id : order) {
+    for (const auto& in : graph.get_tx(id)->inputs) {
+      if (from_first.contains(in.prevout.txid)) from_first.insert(id);
+      if (from_second.contains(in.prevout.txid)) from_second.insert(id);
+    }
+    if (from_first.contains(id) && from_second.contains(id)) rejected.insert(id);
+  }
+}
+
+// Two members of `order` spending the same outpoint (the first spender, then
+// the second), if any.
+std::optional<std::pair<bitcoin::Hash256, bitcoin::Hash256>> double_spend_within(
+    const TxGraph& graph, const std::vector<bitcoin::Hash256>& order) {
+  std::unordered_map<bitcoin::OutPoint, bitcoin::Hash256, bitcoin::OutPointHasher> spender;
+  for (const auto& id : order) {
+    for (const auto& in : graph.get_tx(id)->inputs) {
+      auto [slot, fresh] = spender.emplace(in.prevout, id);
+      if (!fresh) return std::pair{slot->second, id};
+    }
+  }
+  return std::nullopt;
+}
+
+// Candidates between two looks at the stop check: cheap next to their walks.
+constexpr std::size_t CANDIDATES_PER_STOP_CHECK = 256;
+
 }  // namespace
 
-CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain) {
+talvo::Result<CanonicalView> canonical_view(const TxGraph& graph, const LocalChain& chain,
+                                            const StopCheck& stop) {
   CanonicalView view;
   struct Candidate {
     bitcoin::Hash256 txid;
@@ -108,24 +144,30 @@ CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain) {
   std::vector<bitcoin::Hash256> order;
   TxidSet visited;
   TxidSet rejected;
-  for (const Candidate& c : unconfirmed) {
-    if (view.index_of.contains(c.txid)) continue;
+  for (std::size_t i = 0; i < unconfirmed.size(); ++i) {
+    if (stop && i % CANDIDATES_PER_STOP_CHECK == 0) {
+      if (auto go_on = stop(); !go_on) return std::unexpected(go_on.error());
+    }
+    const Candidate& c = unconfirmed[i];
+    if (view.index_of.contains(c.txid) || rejected.contains(c.txid)) continue;
     order.clear();
     visited.clear();
     if (!collect_with_ancestors(graph, view, c.txid, order, visited, rejected)) continue;
     // Ancestors that spend the same outpoint as each other cannot all stand.
-    std::unordered_set<bitcoin::OutPoint, bitcoin::OutPointHasher> spends;
-    bool consistent = true;
-    for (const auto& id : order) {
-      for (const auto& in : graph.get_tx(id)->inputs) consistent &= spends.insert(in.prevout).second;
+    if (auto conflict = double_spend_within(graph, order)) {
+      reject_holders_of_both(graph, order, conflict->first, conflict->second, rejected);
+      continue;
     }
-    if (!consistent) continue;
     for (const auto& id : order) {
       // Ancestors pulled in by a child count as seen when the child was.
       add(view, id, graph.get_tx(id), {{}, graph.last_seen(id).value_or(c.last_seen)});
     }
   }
   return view;
+}
+
+CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain) {
+  return *canonical_view(graph, chain, StopCheck{});
 }
 
 }  // namespace chain

@@ -12,12 +12,14 @@
 // example one confirmed in a block that a reorganisation removed) is out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "chain/local_chain.h"
 #include "chain/tx_graph.h"
+#include "platform/result.h"
 
 namespace chain {
 
@@ -46,6 +48,14 @@ struct CanonicalView {
   }
 };
 
+// Asked now and then during long work; an error it returns (cancelled, out
+// of time) ends the work with that error.
+using StopCheck = std::function<talvo::Result<void>()>;
+
+// Linear in the transactions and their inputs: a transaction found unable to
+// stand is remembered, so no chain built on it is walked again.
+talvo::Result<CanonicalView> canonical_view(const TxGraph& graph, const LocalChain& chain,
+                                            const StopCheck& stop);
 CanonicalView canonical_view(const TxGraph& graph, const LocalChain& chain);
 
 }  // namespace chain

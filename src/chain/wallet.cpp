@@ -27,19 +27,36 @@ bool pays_to(const bitcoin::Transaction& tx, const bitcoin::Bytes& script) {
   return false;
 }
 
+// Each output is within the supply, but a transaction's inputs together
+// could pass it (and wrap what it sent); no real transaction spends that much.
+talvo::Result<void> check_spent_amounts(const CanonicalView& view, const TxGraph& graph) {
+  for (const CanonicalTx& ctx : view.txs) {
+    std::uint64_t total = 0;
+    for (const bitcoin::TxIn& in : ctx.tx->inputs) {
+      const auto prev = graph.get_txout(in.prevout);
+      if (!prev) continue;
+      if (prev->value > MAX_MONEY - total)  // both within the supply: no wrap
+        return talvo::fail("update holds a transaction spending more than 21 000 000 BTC");
+      total += prev->value;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Wallet::Wallet(bitcoin::NetworkKind network, ScriptSource external, ScriptSource internal,
                KeychainIndexOptions options)
     : network_(network),
       chain_(genesis_block(network)),
-      index_(std::move(external), std::move(internal), options) {}
+      index_(std::move(external), std::move(internal), options),
+      view_(std::make_shared<const CanonicalView>(canonical_view(graph_, chain_))) {}
 
 FullScanRequest Wallet::full_scan_request() const {
   return {chain_.tip(), index_.source(Keychain::External), index_.source(Keychain::Internal), network_};
 }
 
-talvo::Result<void> Wallet::apply_update(const Update& update) {
+talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& stop) {
   // Everything that can fail is checked before anything changes.
   std::optional<LocalChain> new_chain;
   if (update.chain) {
@@ -72,6 +89,10 @@ talvo::Result<void> Wallet::apply_update(const Update& update) {
   // could pass it and wrap the balance: the result is checked before it is kept.
   Wallet next = *this;
   next.commit(update, std::move(new_chain));
+  auto view = canonical_view(next.graph_, next.chain_, stop);
+  if (!view) return std::unexpected(view.error());
+  next.view_ = std::make_shared<const CanonicalView>(std::move(*view));
+  if (auto spent = check_spent_amounts(next.canonical(), next.graph_); !spent) return spent;
   if (auto held = checked_balance(next.canonical(), next.index_, next.tip_height()); !held)
     return std::unexpected(held.error());
   *this = std::move(next);
@@ -95,6 +116,7 @@ bitcoin::Hash256 Wallet::insert_unconfirmed(bitcoin::Transaction tx, std::uint64
   index_outputs(tx);
   graph_.insert_tx(std::move(tx));
   graph_.insert_seen_at(txid, last_seen);
+  view_ = std::make_shared<const CanonicalView>(canonical_view(graph_, chain_));
   return txid;
 }
 

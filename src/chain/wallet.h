@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,15 +43,17 @@ class Wallet {
 
   // A snapshot a backend can use on another thread.
   FullScanRequest full_scan_request() const;
-  // All or nothing: a refused update leaves the wallet as it was.
-  talvo::Result<void> apply_update(const Update& update);
+  // All or nothing: a refused update, or one stopped by `stop`, leaves the
+  // wallet as it was.
+  talvo::Result<void> apply_update(const Update& update, const StopCheck& stop = {});
   // A transaction the wallet made or heard of, not yet in a block.
   bitcoin::Hash256 insert_unconfirmed(bitcoin::Transaction tx, std::uint64_t last_seen);
 
   std::pair<std::uint32_t, bitcoin::Bytes> reveal_next(Keychain k) { return index_.reveal_next(k); }
   std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k) { return index_.next_unused(k); }
 
-  CanonicalView canonical() const { return canonical_view(graph_, chain_); }
+  // Built once per change of the wallet, so reading it costs nothing.
+  const CanonicalView& canonical() const { return *view_; }
   Balance balance() const { return balance(canonical()); }
   // Canonical transactions that pay to or spend from the wallet's scripts.
   std::vector<WalletTx> transactions() const { return transactions(canonical()); }
@@ -69,6 +72,8 @@ class Wallet {
   LocalChain chain_;
   TxGraph graph_;
   KeychainIndex index_;
+  // Shared by copies until one of them changes.
+  std::shared_ptr<const CanonicalView> view_;
 };
 
 }  // namespace chain

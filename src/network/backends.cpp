@@ -25,15 +25,35 @@ talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point sta
   return error;
 }
 
+// Applying a server's update is part of the attempt: the cancel flag and the
+// attempt's time limit stop it too.
 talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
                                                        const chain::Update& update,
                                                        wallet::BackendKind kind,
                                                        const std::string& endpoint,
-                                                       const wallet::FeeEstimates& fee_estimates) {
-  if (auto applied = wallet.apply_update(update); !applied) return std::unexpected(applied.error());
+                                                       const wallet::FeeEstimates& fee_estimates,
+                                                       std::chrono::steady_clock::time_point started,
+                                                       const AttemptOptions& options) {
+  const chain::StopCheck stop = [&]() -> talvo::Result<void> {
+    if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+    if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
+      return talvo::fail(std::string(DEADLINE_PASSED));
+    return {};
+  };
+  if (auto applied = wallet.apply_update(update, stop); !applied) return std::unexpected(applied.error());
   wallet::SyncSummary summary = wallet::summarize_wallet(wallet, kind, endpoint);
   summary.fee_estimates = fee_estimates;
   return summary;
+}
+
+// An accepting server answers with the transaction's id; any other answer
+// means it took something else for this transaction.
+talvo::Result<void> check_broadcast_answer(const bitcoin::Transaction& tx, const nlohmann::json& answer) {
+  const bitcoin::Hash256 txid = bitcoin::compute_txid(tx);
+  if (answer.is_string() && bitcoin::txid_from_hex(answer.get<std::string>()) == txid) return {};
+  return talvo::fail("server answered the broadcast with " +
+                     answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                     " instead of the transaction id " + bitcoin::txid_to_hex(txid));
 }
 
 talvo::Result<ElectrumClient> connect_electrum(const std::string& endpoint,
@@ -75,7 +95,8 @@ talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
   auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint, estimates);
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint, estimates,
+                             started, options);
 }
 
 talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
@@ -89,7 +110,8 @@ talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
   auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint, estimates);
+  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint, estimates,
+                             started, options);
 }
 
 talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,
@@ -107,16 +129,7 @@ talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std
   if (!answers) return std::unexpected(answers.error());
   const ElectrumAnswer& sent = (*answers)[1];
   if (sent.error) return talvo::fail(electrum_server_error(*sent.error));
-  // An accepting server answers with the transaction's id; any other id means
-  // it took something else for this transaction.
-  const bitcoin::Hash256 txid = bitcoin::compute_txid(tx);
-  const bool same = sent.result.is_string() &&
-                   bitcoin::txid_from_hex(sent.result.get<std::string>()) == txid;
-  if (!same)
-    return talvo::fail("server answered the broadcast with " +
-                       sent.result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                       " instead of the transaction id " + bitcoin::txid_to_hex(txid));
-  return {};
+  return check_broadcast_answer(tx, sent.result);
 }
 
 talvo::Result<void> esplora_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,
@@ -128,8 +141,12 @@ talvo::Result<void> esplora_broadcast(const bitcoin::Transaction& tx, const std:
                               bitcoin::to_hex(bitcoin::serialize_transaction(tx))});
   report(options, client->stats());
   if (!answer) return std::unexpected(answer.error());
-  if (auto ok = require_success(std::move(*answer)); !ok) return std::unexpected(ok.error());
-  return {};
+  auto ok = require_success(std::move(*answer));
+  if (!ok) return std::unexpected(ok.error());
+  // The answer is the id as plain text; a line end after it is no fault.
+  std::string_view id = ok->body;
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.remove_suffix(1);
+  return check_broadcast_answer(tx, nlohmann::json(std::string(id)));
 }
 
 }  // namespace network

@@ -4,7 +4,7 @@ namespace wallet {
 
 SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
                              const std::string& endpoint) {
-  const chain::CanonicalView view = wallet.canonical();
+  const chain::CanonicalView& view = wallet.canonical();
   const chain::Balance b = wallet.balance(view);
   return {.kind = kind,
           .endpoint = endpoint,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chain/genesis.h"
+#include "chain/history.h"
 #include "chain_builders.h"
 
 namespace chain {
@@ -39,6 +40,16 @@ std::map<std::string, bitcoin::Transaction> named_txs() {
   t["double"] = tx().spends(t["fund"], 0).pays(foreign_script("other shop"), 40'000);
   t["spend_child"] = tx().spends(t["spend"], 1).pays(wallet_script(EXT, 2), 18'000);
   t["coinbase"] = tx().coinbase().pays(wallet_script(EXT, 3), 5'000'000'000);
+  // Two parents spending one coin, and a child of both.
+  t["parent1"] = tx().spends(outside_coin("x")).pays(wallet_script(EXT, 4), 1'000);
+  t["parent2"] = tx().spends(outside_coin("x")).pays(wallet_script(EXT, 5), 2'000);
+  t["child_of_both"] = tx().spends(t["parent1"], 0).spends(t["parent2"], 0).pays(wallet_script(EXT, 6), 2'500);
+  // A chain whose second link spends the first link's own coin again.
+  t["link1"] = tx().spends(outside_coin("y")).pays(wallet_script(EXT, 7), 3'000);
+  t["link2"] = tx().spends(t["link1"], 0).spends(outside_coin("y")).pays(wallet_script(EXT, 8), 2'900);
+  t["link3"] = tx().spends(t["link2"], 0).pays(wallet_script(EXT, 9), 2'800);
+  // One transaction spending one coin twice.
+  t["twice"] = tx().spends(outside_coin("z")).spends(outside_coin("z")).pays(wallet_script(EXT, 10), 4'000);
   return t;
 }
 
@@ -101,6 +112,14 @@ TEST(CanonicalView, Cases) {
       {"coinbase with 100 confirmations is spendable", {{1, "A"}, {100, "T"}},
        {{"coinbase", A1}}, {"coinbase"}, {.confirmed = 5'000'000'000}},
       {"an unseen, unanchored transaction is out", {}, {{"fund"}}, {}, {}},
+      // Ancestors that spend one coin between them sink only what holds both.
+      {"a child of two parents spending one coin is out; the later parent stands", {},
+       {{"parent1", {}, 100}, {"parent2", {}, 200}, {"child_of_both", {}, 300}}, {"parent2"},
+       {.untrusted_pending = 2'000}},
+      {"a chain built on a double spend stands only below it", {},
+       {{"link1", {}, 100}, {"link2", {}, 200}, {"link3", {}, 300}}, {"link1"},
+       {.untrusted_pending = 3'000}},
+      {"a transaction spending one coin twice is out", {}, {{"twice", {}, 100}}, {}, {}},
   };
   const auto txs = named_txs();
   std::map<bitcoin::Hash256, std::string> name_of;
@@ -143,10 +162,51 @@ TEST(CanonicalView, EqualSeenTimesAreSettledByTxid) {
   update.transactions = {txs.at("fund"), spend, dbl};
   update.seen_times = {{id(txs.at("fund")), 10}, {id(spend), 100}, {id(dbl), 100}};
   ASSERT_TRUE(wallet.apply_update(update));
-  const auto view = wallet.canonical();
+  const auto& view = wallet.canonical();
   const bool spend_wins = id(spend) > id(dbl);
   EXPECT_EQ(view.find(id(spend)) != nullptr, spend_wins);
   EXPECT_EQ(view.find(id(dbl)) != nullptr, !spend_wins);
+}
+
+TEST(Wallet, UpdateStoppedWhileItIsJudgedChangesNothing) {
+  // Enough unconfirmed transactions for the stop check to be asked again
+  // after the first look.
+  Update update;
+  for (int n = 0; n < 1'000; ++n) {
+    auto t = tx().spends(outside_coin("coin " + std::to_string(n))).pays(wallet_script(EXT, 0), 1'000);
+    update.seen_times[id(t)] = 100;
+    update.transactions.push_back(std::move(t));
+  }
+  int looks = 0;
+  const StopCheck stop_on_second_look = [&]() -> talvo::Result<void> {
+    if (++looks == 2) return talvo::fail("cancelled");
+    return {};
+  };
+  Wallet wallet = new_wallet();
+  auto applied = wallet.apply_update(update, stop_on_second_look);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().message, "cancelled");
+  EXPECT_EQ(wallet.graph().size(), 0u);
+  EXPECT_TRUE(wallet.canonical().txs.empty());
+  // Not stopped, the same update is whole.
+  ASSERT_TRUE(wallet.apply_update(update, [] { return talvo::Result<void>{}; }));
+  EXPECT_EQ(wallet.canonical().txs.size(), 1'000u);
+  EXPECT_EQ(wallet.balance().untrusted_pending, 1'000'000u);
+}
+
+TEST(Wallet, KeptViewFollowsEachChangeAndNotACopys) {
+  const auto txs = named_txs();
+  Wallet wallet = new_wallet();
+  const Wallet before = wallet;
+  wallet.insert_unconfirmed(txs.at("fund"), 100);
+  EXPECT_EQ(wallet.balance().untrusted_pending, 50'000u);
+  EXPECT_TRUE(before.canonical().txs.empty());
+  Update update;
+  update.transactions = {txs.at("fund2")};
+  update.seen_times[id(txs.at("fund2"))] = 200;
+  ASSERT_TRUE(wallet.apply_update(update));
+  EXPECT_EQ(wallet.balance().untrusted_pending, 70'000u);
+  EXPECT_EQ(wallet.transactions().size(), 2u);
 }
 
 TEST(Wallet, RefusedUpdateChangesNothing) {
@@ -297,6 +357,45 @@ TEST(Wallet, BalanceBeyondTheSupplyIsRefused) {
       EXPECT_EQ(wallet.balance().total(), c.payments * c.each) << c.name;
     } else {
       EXPECT_EQ(applied.error().message, "the wallet's coins would add up to more than 21 000 000 BTC")
+          << c.name;
+      EXPECT_EQ(wallet.graph().size(), 0u) << c.name;
+    }
+  }
+}
+
+// Outputs the wallet spends, each within the supply, adding up past it in one
+// transaction: 4 400 of 21 million BTC pass 2^63 and would wrap what it sent.
+TEST(Wallet, SpendingBeyondTheSupplyIsRefused) {
+  struct Case {
+    const char* name;
+    std::size_t inputs;
+    std::uint64_t each;
+    bool accepted;
+  } cases[] = {
+      {"two halves of 21 million BTC", 2, MAX_MONEY / 2, true},
+      {"two of 15 million BTC", 2, 1'500'000'000'000'000, false},
+      {"enough of 21 million BTC to pass 2^63", 4'400, MAX_MONEY, false},
+  };
+  for (const auto& c : cases) {
+    Wallet wallet(bitcoin::NetworkKind::Signet, script_source(Keychain::External),
+                  script_source(Keychain::Internal));
+    Update update;
+    auto spender = tx();
+    for (std::size_t i = 0; i < c.inputs; ++i) {
+      const auto coin = outside_coin("coin " + std::to_string(i));
+      update.previous_outputs[coin] = {c.each, wallet_script(Keychain::External, 0)};
+      spender.spends(coin);
+    }
+    update.transactions = {spender.pays(foreign_script("shop"), 1'000)};
+    update.seen_times[bitcoin::compute_txid(update.transactions.back())] = 1'700'000'000;
+    auto applied = wallet.apply_update(update);
+    EXPECT_EQ(applied.has_value(), c.accepted) << c.name;
+    if (c.accepted) {
+      const auto rows = wallet_history(wallet);
+      ASSERT_EQ(rows.size(), 1u) << c.name;
+      EXPECT_EQ(rows[0].net_sats, -static_cast<std::int64_t>(c.inputs * c.each)) << c.name;
+    } else {
+      EXPECT_EQ(applied.error().message, "update holds a transaction spending more than 21 000 000 BTC")
           << c.name;
       EXPECT_EQ(wallet.graph().size(), 0u) << c.name;
     }

@@ -54,7 +54,7 @@ inline void apply_and_read(chain::Wallet& wallet, const talvo::Result<chain::Upd
     trace("update refused: " + applied.error().message);
     return;
   }
-  const auto view = wallet.canonical();
+  const auto& view = wallet.canonical();
   const auto balance = wallet.balance(view);
   trace("applied: " + std::to_string(wallet.transactions(view).size()) + " transactions, tip " +
         std::to_string(wallet.tip_height()) + ", balance " + std::to_string(balance.total()));

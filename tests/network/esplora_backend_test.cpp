@@ -138,5 +138,41 @@ TEST_F(EsploraBackend, BroadcastRefusedCarriesStatusAndText) {
   EXPECT_EQ(logged("esplora", "/tx").size(), 1u);
 }
 
+TEST_F(EsploraBackend, BroadcastIsJudgedByTheIdItAnswers) {
+  // A payment the server's mempool already holds is accepted again, as by a node.
+  const auto funded = sim().post("/fund", {{"script_hex", test_script_hex(Keychain::External, 0)},
+                                          {"amount", 40'000},
+                                          {"confirmed", false}});
+  const auto tx = *bitcoin::parse_transaction(*bitcoin::from_hex(funded["hex"].get<std::string>()));
+  const std::string txid = funded["txid"].get<std::string>();
+  const std::string other(64, 'b');
+  struct Case {
+    const char* name;
+    nlohmann::json rule;  // none: the server as it is
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"accepted", nullptr, ""},
+      // A JSON text is not the bare id either.
+      {"accepted under another txid", {{"match", "^/tx$"}, {"action", "result"}, {"result", other}},
+       "server answered the broadcast with \"\\\"" + other + "\\\"\" instead of the transaction id " + txid},
+      {"accepted without a txid", {{"match", "^/tx$"}, {"action", "result"}, {"result", true}},
+       "server answered the broadcast with \"true\" instead of the transaction id " + txid},
+  };
+  for (auto& c : cases) {
+    sim().clear_faults();
+    if (!c.rule.is_null()) {
+      c.rule["server"] = "esplora";
+      sim().add_fault(c.rule);
+    }
+    const auto sent = esplora_broadcast(tx, sim().esplora_url(), std::nullopt, options());
+    if (c.message.empty()) {
+      EXPECT_TRUE(sent) << c.name << ": " << sent.error().message;
+    } else {
+      ASSERT_FALSE(sent) << c.name;
+      EXPECT_EQ(sent.error().message, c.message) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace network::testing

@@ -165,8 +165,12 @@ TEST_F(HostileServer, AttemptStillAnsweringAtItsDeadlineFailsAndTheNextServerIsT
     EXPECT_EQ(wallet.tip_height(), 0u) << name_of(kind);
   }
   // The direct route tries Esplora first; it runs out of time, Electrum answers.
+  // Each Esplora answer takes 3 s and the scan needs two rounds of them; a
+  // loaded machine's Electrum attempt, its update applied, has room in 5 s.
+  sim().clear_faults();
+  sim().add_fault({{"server", "esplora"}, {"action", "latency"}, {"latency_ms", 3000}, {"count", -1}});
   auto o = options(std::chrono::seconds(5));
-  o.attempt_limit = std::chrono::milliseconds(1200);
+  o.attempt_limit = std::chrono::seconds(5);
   const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
   auto wallet = test_wallet();
   auto summary = sync_direct(wallet, tables, o);
@@ -214,6 +218,24 @@ TEST_F(HostileServer, EsploraAttemptStopsAtItsFirstFailingAnswer) {
     for (const auto& [path, n] : sends) most = std::max(most, n);
     EXPECT_EQ(most, c.sends_of_the_failing_get) << c.name;
     EXPECT_EQ(wallet.tip_height(), 0u) << c.name;
+  }
+}
+
+// A certificate that names the host only in its subject is refused: only a
+// subjectAltName can name the server, as browsers have required for years.
+TEST_F(HostileServer, CertificateNamingTheHostOnlyInItsSubjectIsRefused) {
+  fund(Keychain::External, 0, 7'000);
+  for (const Kind kind : {Kind::Electrum, Kind::Esplora}) {
+    sim().clear_log();
+    auto wallet = test_wallet();
+    auto summary = kind == Kind::Electrum
+                       ? electrum_attempt(wallet, sim().electrum_cnonly_url(), std::nullopt, options())
+                       : esplora_attempt(wallet, sim().esplora_cnonly_url(), std::nullopt, options());
+    ASSERT_FALSE(summary) << name_of(kind);
+    EXPECT_NE(summary.error().message.find("certificate"), std::string::npos)
+        << name_of(kind) << ": " << summary.error().message;
+    EXPECT_TRUE(logged(name_of(kind), "").empty()) << name_of(kind);
+    EXPECT_EQ(wallet.tip_height(), 0u) << name_of(kind);
   }
 }
 
