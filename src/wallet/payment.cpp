@@ -29,6 +29,13 @@ std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script) {
   return 4 * (4 + 1 + 1 + output_size(recipient_script) + 4) + 2;
 }
 
+talvo::Result<void> check_fee_guard(const PaymentPlan& plan) {
+  const std::uint64_t rate = mul_div(plan.fee, 1000, plan.weight, Rounding::kDown).value_or(UINT64_MAX);
+  if (rate > MAX_FEE_RATE_SAT_PER_KWU)
+    return talvo::fail("An absurdly high fee rate of " + std::to_string(rate) + " sat/kwu");
+  return {};
+}
+
 std::vector<chain::OwnedOutput> spendable_coins(const chain::Wallet& wallet) {
   const std::uint32_t tip = wallet.tip_height();
   std::vector<chain::OwnedOutput> coins;
@@ -79,6 +86,8 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
   const std::uint64_t out_total = amount + plan.change;
   if (out_total > in_total) return talvo::fail("could not calculate the transaction fee");
   plan.fee = in_total - out_total;
+  plan.weight = target.base_weight + plan.spent.size() * P2WPKH_INPUT_WEIGHT +
+                (plan.change > 0 ? target.change_output_weight : 0);
   return plan;
 }
 
@@ -122,13 +131,7 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
     tx.inputs[i].witness = bitcoin::sign_p2wpkh_input(tx, hashes, i, *key, coin.txout.value);
   }
   if (!all_signed) return talvo::fail("transaction could not be fully signed");
-
-  // Extraction guard against a fee far above anything sensible.
-  const std::uint64_t weight = bitcoin::transaction_weight(tx);
-  const std::uint64_t actual_rate = mul_div(fee, 1000, weight, Rounding::kDown).value_or(UINT64_MAX);
-  if (actual_rate > MAX_FEE_RATE_SAT_PER_KWU) {
-    return talvo::fail("An absurdly high fee rate of " + std::to_string(actual_rate) + " sat/kwu");
-  }
+  if (auto guarded = check_fee_guard(*plan); !guarded) return std::unexpected(guarded.error());
   return SignedPayment{std::move(tx), fee};
 }
 
@@ -137,8 +140,7 @@ talvo::Result<std::uint64_t> preview_payment_fee(const chain::Wallet& wallet, st
                                                  const RandomSource& random) {
   auto plan = plan_payment(wallet, recipient, amount, fee_rate, random);
   if (!plan) return std::unexpected(plan.error());
-  if (fee_rate * 250 > MAX_FEE_RATE_SAT_PER_KWU)
-    return talvo::fail("An absurdly high fee rate of " + std::to_string(fee_rate * 250) + " sat/kwu");
+  if (auto guarded = check_fee_guard(*plan); !guarded) return std::unexpected(guarded.error());
   return plan->fee;
 }
 

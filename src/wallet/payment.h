@@ -28,7 +28,7 @@ struct SignedPayment {
 using KeyLookup =
     std::function<talvo::Result<bitcoin::PrivateKey>(chain::Keychain keychain, std::uint32_t index)>;
 
-// Highest fee rate a finished transaction may pay: 25 000 sat/vB.
+// Highest fee rate a payment may pay: 25 000 sat/vB.
 inline constexpr std::uint64_t MAX_FEE_RATE_SAT_PER_KWU = 25'000 * 250;
 
 // What a payment will spend and pay, before any change address is taken or
@@ -40,6 +40,7 @@ struct PaymentPlan {
   std::vector<chain::OwnedOutput> spent;  // in selection order
   std::uint64_t change = 0;               // 0: no change output
   std::uint64_t fee = 0;                  // satoshis: inputs minus outputs
+  std::uint64_t weight = 0;               // planned, with signatures at their largest
 };
 
 struct PaymentOptions {
@@ -74,8 +75,14 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
                                         std::uint64_t amount_sats, std::uint64_t fee_rate_sat_per_vb,
                                         const RandomSource& random);
 
-// The fee of plan_payment's plan, shown before signing; fails, like the
-// builder's guard would, when the rate asked for is above 25 000 sat/vB.
+// The guard against a fee far above anything sensible: the plan's fee over
+// its planned weight (signatures at their largest, so never below the signed
+// transaction's) must not pass MAX_FEE_RATE_SAT_PER_KWU. The preview and the
+// builder judge this one weight, so they refuse exactly the same payments.
+talvo::Result<void> check_fee_guard(const PaymentPlan& plan);
+
+// The fee of plan_payment's plan, shown before signing; fails exactly when
+// the builder's fee guard would.
 talvo::Result<std::uint64_t> preview_payment_fee(const chain::Wallet& wallet, std::string_view recipient,
                                                  std::uint64_t amount_sats, std::uint64_t fee_rate_sat_per_vb,
                                                  const RandomSource& random);

@@ -83,13 +83,21 @@ TEST(PaymentPreview, RefusesWhatTheBuilderRefuses) {
                                      {.random = seeded_random_source(seed_of(1))});
     ASSERT_FALSE(preview) << c.name;
     ASSERT_FALSE(paid) << c.name;
-    if (std::string(c.name) == "rate above the guard") {
-      // The builder judges the signed weight, the preview the rate asked for.
-      EXPECT_TRUE(preview.error().message.starts_with("An absurdly high fee rate of ")) << preview.error().message;
-      EXPECT_TRUE(paid.error().message.starts_with("An absurdly high fee rate of ")) << paid.error().message;
-    } else {
-      EXPECT_EQ(preview.error().message, paid.error().message) << c.name;
-    }
+    EXPECT_EQ(preview.error().message, paid.error().message) << c.name;
+  }
+}
+
+// At the guard itself a fee the preview shows is one the payment pays.
+TEST(PaymentPreview, AtTheFeeGuardThePreviewAndThePaymentAgree) {
+  for (const std::uint64_t amount : {50'000ull, 99'000'000ull}) {
+    TestWallet w(NetworkKind::Signet);
+    w.receive_confirmed({100'000'000});
+    auto preview = preview_payment_fee(w.chain(), SIGNET_P2WPKH, amount, 25'000, seeded_random_source(seed_of(1)));
+    auto paid = build_signed_payment(w.chain(), w.keys(), SIGNET_P2WPKH, amount, 25'000,
+                                     {.random = seeded_random_source(seed_of(1))});
+    ASSERT_EQ(preview.has_value(), paid.has_value()) << amount;
+    if (preview) EXPECT_EQ(paid->fee, *preview) << amount;
+    else EXPECT_EQ(preview.error().message, paid.error().message) << amount;
   }
 }
 
