@@ -12,9 +12,12 @@ namespace wallet {
 // Blocks to confirmation of the three estimates, in their order.
 inline constexpr std::array<std::uint32_t, 3> FEE_TARGET_BLOCKS = {1, 3, 6};
 
-// The highest estimate kept: the payment builder refuses anything above it
-// (MAX_FEE_RATE_SAT_PER_KWU), so a server's higher figure is nonsense.
-inline constexpr std::uint64_t MAX_FEE_ESTIMATE_SAT_PER_VB = 25'000;
+// The highest estimate kept. The busiest hours the network has seen asked
+// about 1 000 sat/vB for the next block (December 2017) and under 2 000 at
+// the April 2024 halving; a higher hint is a hostile or broken server's, one
+// press away from a fee many times the payment, so it is left out. A user
+// can still type any rate up to the payment guard.
+inline constexpr std::uint64_t MAX_FEE_ESTIMATE_SAT_PER_VB = 2'000;
 
 struct FeeEstimates {
   // Indexed like FEE_TARGET_BLOCKS.

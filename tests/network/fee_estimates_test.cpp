@@ -23,8 +23,9 @@ TEST(FeeEstimateReading, ElectrumBtcPerKilobyteRoundsUpToWholeSatPerVbyte) {
       {0.00010001, 11},   // 10.001 sat/vB
       {0.000195, 20},
       {1, std::nullopt},  // 100 000 sat/vB: beyond any payment the wallet makes
-      {0.25, 25'000},
-      {0.2500001, std::nullopt},
+      {0.02, 2'000},      // the busiest hours the network has seen
+      {0.0200001, std::nullopt},
+      {0.24, std::nullopt},  // 24 000 sat/vB: one press from a fee of hundreds of payments
       {-1, std::nullopt},  // the server has no estimate
       {0, std::nullopt},
       {1e300, std::nullopt},
@@ -48,6 +49,7 @@ TEST(FeeEstimateReading, EsploraTableTakesTargetsOneThreeAndSix) {
       {R"({"2":3,"6":2})", {std::nullopt, std::nullopt, 2}},
       {R"({"1":-2,"3":0,"6":1e999})", NONE},  // 1e999 is not a JSON number nlohmann reads
       {R"({"1":30000,"3":null,"6":[5]})", NONE},
+      {R"({"1":2000.5,"3":2000,"6":1999.001})", {std::nullopt, 2'000, 2'000}},
       {R"({})", NONE},
       {R"([12,8,5])", NONE},
       {R"("12")", NONE},
