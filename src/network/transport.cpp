@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,10 +45,38 @@ talvo::Result<std::string> read_pem_file(const std::string& path) {
   return text;
 }
 
+// Whether the certificate names anything in a subjectAltName (a DNS name or
+// an IP address).
+bool has_subject_alt_name(X509* certificate) {
+  auto* names = static_cast<GENERAL_NAMES*>(
+      X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+  bool found = false;
+  for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) {
+    const int type = sk_GENERAL_NAME_value(names, i)->type;
+    found = found || type == GEN_DNS || type == GEN_IPADD;
+  }
+  GENERAL_NAMES_free(names);
+  return found;
+}
+
+// The server's own certificate must name it in a subjectAltName. curl falls
+// back to the subject's common name when there is none, a form no public
+// authority has issued for years; refusing it here leaves curl's host check
+// only the subjectAltName to match.
+int require_subject_alt_name(int preverified, X509_STORE_CTX* context) {
+  if (!preverified || X509_STORE_CTX_get_error_depth(context) != 0) return preverified;
+  if (has_subject_alt_name(X509_STORE_CTX_get_current_cert(context))) return 1;
+  X509_STORE_CTX_set_error(context, X509_V_ERR_HOSTNAME_MISMATCH);
+  return 0;
+}
+
 // Called by curl for each new TLS context: puts the transport's trusted
-// roots in place of whatever the context holds.
+// roots in place of whatever the context holds, and asks for the name check.
 CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(user));
+  auto* context = static_cast<SSL_CTX*>(ssl_ctx);
+  SSL_CTX_set1_cert_store(context, static_cast<X509_STORE*>(user));
+  // curl's own mode stays: it reads the verification's result itself.
+  SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), require_subject_alt_name);
   return CURLE_OK;
 }
 

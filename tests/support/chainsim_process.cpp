@@ -38,6 +38,8 @@ ChainsimProcess::ChainsimProcess(ChainsimOptions options) {
   electrum_wrongname_port_ = port_of(info, "electrum_wrongname_port");
   esplora_port_ = port_of(info, "esplora_port");
   esplora_wrongname_port_ = port_of(info, "esplora_wrongname_port");
+  electrum_cnonly_port_ = port_of(info, "electrum_cnonly_port");
+  esplora_cnonly_port_ = port_of(info, "esplora_cnonly_port");
   control_port_ = port_of(info, "control_port");
   ca_file_ = info.value("ca_file", "");
 }
@@ -52,6 +54,12 @@ std::string ChainsimProcess::electrum_wrongname_url() const {
 std::string ChainsimProcess::esplora_url() const { return "https://localhost:" + std::to_string(esplora_port_) + "/api"; }
 std::string ChainsimProcess::esplora_wrongname_url() const {
   return "https://localhost:" + std::to_string(esplora_wrongname_port_) + "/api";
+}
+std::string ChainsimProcess::electrum_cnonly_url() const {
+  return "ssl://localhost:" + std::to_string(electrum_cnonly_port_);
+}
+std::string ChainsimProcess::esplora_cnonly_url() const {
+  return "https://localhost:" + std::to_string(esplora_cnonly_port_) + "/api";
 }
 
 nlohmann::json ChainsimProcess::get(const std::string& path) const { return call("GET", path, ""); }

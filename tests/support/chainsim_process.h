@@ -35,6 +35,9 @@ class ChainsimProcess {
   std::string electrum_wrongname_url() const;  // same data, certificate for "wrong.example"
   std::string esplora_url() const;             // "https://localhost:PORT/api"
   std::string esplora_wrongname_url() const;
+  // Same data, certificate naming "localhost" only as its subject, no SAN.
+  std::string electrum_cnonly_url() const;
+  std::string esplora_cnonly_url() const;
   // The PEM file of the test certificate authority that signed both leaves.
   const std::string& ca_file() const { return ca_file_; }
 
@@ -71,6 +74,8 @@ class ChainsimProcess {
   int electrum_wrongname_port_ = 0;
   int esplora_port_ = 0;
   int esplora_wrongname_port_ = 0;
+  int electrum_cnonly_port_ = 0;
+  int esplora_cnonly_port_ = 0;
   int control_port_ = 0;
 };
 
