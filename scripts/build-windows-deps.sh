@@ -32,11 +32,12 @@ SOURCES_DIR=$CACHE_ROOT/win64-sources
 RECIPE=2
 
 # Debian source package names, in build order (curl and tor need OpenSSL's
-# prefix, tor zlib's and libevent's).
-PACKAGES=(openssl curl libsodium libsecp256k1 glfw3 googletest benchmark utf8proc
+# prefix, tor zlib's and libevent's). No benchmark framework: the Windows
+# build has no benchmarks.
+PACKAGES=(openssl curl libsodium libsecp256k1 glfw3 googletest utf8proc
   nlohmann-json3 libstb qr-code-generator imgui zlib libevent tor)
 # Those whose code ends up in talvo-wallet.exe or tor.exe: their licences ship
-# with the program (the test and benchmark frameworks do not).
+# with the program (the test framework's does not).
 SHIPPED=(openssl curl libsodium libsecp256k1 glfw3 utf8proc nlohmann-json3 libstb
   qr-code-generator imgui zlib libevent tor)
 
@@ -320,14 +321,6 @@ build_glfw3() {
 
 build_googletest() {
   cmake_build "$1"
-}
-
-build_benchmark() {
-  # Debian's patches remove the git lookup of the version: give it.
-  local version
-  version=$(dsc_of benchmark | sed -n 's/^benchmark_\([0-9.]*\).*/\1/p')
-  cmake_build "$1" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DGIT_VERSION="$version"
 }
 
 build_utf8proc() {

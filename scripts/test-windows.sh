@@ -10,7 +10,7 @@
 #   5. runs the real talvo-wallet.exe window under Wine on a private Xvfb
 #      against chainsim (tests/app/e2e_windows_test.sh);
 #   6. makes the release (scripts/package-windows.sh), checks the paths inside
-#      its programs, installs it silently into a fresh Wine prefix and runs
+#      its programs and the wallet's imports, installs it silently into a fresh Wine prefix and runs
 #      the installed wallet on both routes, then uninstalls it
 #      (tests/app/e2e_windows_install_test.sh).
 # The last line printed is the path of talvo-wallet.exe.
@@ -130,6 +130,8 @@ if package_line=$(TALVO_WIN64_JOBS=$jobs TALVO_WIN64_BUILD=$build bash scripts/p
   (cd "$release_dir" && sha256sum --quiet -c SHA256SUMS) || failures+=("the zip's files differ from its SHA256SUMS")
   bash scripts/check-windows-paths.sh "$prefix" "$release_dir/talvo-wallet.exe" "$release_dir/runtime/tor/tor.exe" \
     "$release_dir/runtime/tor/pluggable_transports/lyrebird.exe" || failures+=("paths inside the release's programs")
+  bash scripts/check-windows-imports.sh "$release_dir/talvo-wallet.exe" ||
+    failures+=("the wallet imports a library from outside KnownDLLs at start")
   planted=$build/planted_library.dll
   x86_64-w64-mingw32-gcc -shared -O1 -o "$planted" tests/app/planted_library.c
   if ! E2E_WINDOW_WAIT=1200 bash tests/app/e2e_windows_install_test.sh "$setup_file" "$close_tool" \

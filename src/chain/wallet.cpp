@@ -50,7 +50,31 @@ Wallet::Wallet(bitcoin::NetworkKind network, ScriptSource external, ScriptSource
     : network_(network),
       chain_(genesis_block(network)),
       index_(std::move(external), std::move(internal), options),
-      view_(std::make_shared<const CanonicalView>(canonical_view(graph_, chain_))) {}
+      view_(),
+      unspent_() {
+  keep(canonical_view(graph_, chain_));
+}
+
+void Wallet::keep(CanonicalView view) {
+  view_ = std::make_shared<const CanonicalView>(std::move(view));
+  keep_unspent();
+}
+
+void Wallet::keep_unspent() {
+  unspent_ = std::make_shared<const std::vector<OwnedOutput>>(owned_unspent_outputs(*view_, index_));
+}
+
+std::pair<std::uint32_t, bitcoin::Bytes> Wallet::reveal_next(Keychain k) {
+  auto revealed = index_.reveal_next(k);
+  keep_unspent();
+  return revealed;
+}
+
+std::pair<std::uint32_t, bitcoin::Bytes> Wallet::next_unused(Keychain k) {
+  auto next = index_.next_unused(k);
+  keep_unspent();
+  return next;
+}
 
 FullScanRequest Wallet::full_scan_request() const {
   return {chain_.tip(), index_.source(Keychain::External), index_.source(Keychain::Internal), network_};
@@ -91,7 +115,7 @@ talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& 
   next.commit(update, std::move(new_chain));
   auto view = canonical_view(next.graph_, next.chain_, stop);
   if (!view) return std::unexpected(view.error());
-  next.view_ = std::make_shared<const CanonicalView>(std::move(*view));
+  next.keep(std::move(*view));
   if (auto spent = check_spent_amounts(next.canonical(), next.graph_); !spent) return spent;
   if (auto held = checked_balance(next.canonical(), next.index_, next.tip_height()); !held)
     return std::unexpected(held.error());
@@ -116,16 +140,12 @@ bitcoin::Hash256 Wallet::insert_unconfirmed(bitcoin::Transaction tx, std::uint64
   index_outputs(tx);
   graph_.insert_tx(std::move(tx));
   graph_.insert_seen_at(txid, last_seen);
-  view_ = std::make_shared<const CanonicalView>(canonical_view(graph_, chain_));
+  keep(canonical_view(graph_, chain_));
   return txid;
 }
 
 void Wallet::index_outputs(const bitcoin::Transaction& tx) {
   for (const bitcoin::TxOut& out : tx.outputs) index_.mark_used(out.script_pubkey);
-}
-
-std::vector<OwnedOutput> Wallet::unspent_outputs() const {
-  return owned_unspent_outputs(canonical(), index_);
 }
 
 Balance Wallet::balance(const CanonicalView& view) const {

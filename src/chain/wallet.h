@@ -49,15 +49,17 @@ class Wallet {
   // A transaction the wallet made or heard of, not yet in a block.
   bitcoin::Hash256 insert_unconfirmed(bitcoin::Transaction tx, std::uint64_t last_seen);
 
-  std::pair<std::uint32_t, bitcoin::Bytes> reveal_next(Keychain k) { return index_.reveal_next(k); }
-  std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k) { return index_.next_unused(k); }
+  // Revealing derives further scripts, which outputs already known may pay.
+  std::pair<std::uint32_t, bitcoin::Bytes> reveal_next(Keychain k);
+  std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k);
 
   // Built once per change of the wallet, so reading it costs nothing.
   const CanonicalView& canonical() const { return *view_; }
   Balance balance() const { return balance(canonical()); }
   // Canonical transactions that pay to or spend from the wallet's scripts.
   std::vector<WalletTx> transactions() const { return transactions(canonical()); }
-  std::vector<OwnedOutput> unspent_outputs() const;
+  // Kept with the view: the wallet's unspent outputs in the view's order.
+  const std::vector<OwnedOutput>& unspent_outputs() const { return *unspent_; }
   // The same from a view already computed, to read several figures from one.
   Balance balance(const CanonicalView& view) const;
   std::vector<WalletTx> transactions(const CanonicalView& view) const;
@@ -72,8 +74,13 @@ class Wallet {
   LocalChain chain_;
   TxGraph graph_;
   KeychainIndex index_;
-  // Shared by copies until one of them changes.
+  // What every change of the wallet rebuilds and every read of it shares:
+  // the view and the unspent outputs in it. Shared by copies until one of
+  // them changes.
   std::shared_ptr<const CanonicalView> view_;
+  std::shared_ptr<const std::vector<OwnedOutput>> unspent_;
+  void keep(CanonicalView view);
+  void keep_unspent();
 };
 
 }  // namespace chain

@@ -45,21 +45,9 @@ talvo::Result<std::string> ElectrumClient::read_line(TlsStream::Clock::time_poin
   }
 }
 
-talvo::Result<void> ElectrumClient::count_line(std::size_t bytes) {
-  call_bytes_ += bytes;
-  total_bytes_ += bytes;
-  if (call_bytes_ > budget_.per_call)
-    return talvo::fail("the server's answers to one round of requests passed " +
-                       std::to_string(budget_.per_call) + " bytes");
-  if (total_bytes_ > budget_.total)
-    return talvo::fail("the server's answers passed " + std::to_string(budget_.total) +
-                       " bytes for one connection");
-  return {};
-}
-
 talvo::Result<void> ElectrumClient::call_streaming(const std::vector<ElectrumRequest>& requests,
                                                    const AnswerSink& sink) {
-  call_bytes_ = 0;
+  meter_.start_call();
   for (std::size_t start = 0; start < requests.size(); start += max_in_flight_) {
     const auto end = std::min(requests.size(), start + std::min(max_in_flight_, requests.size()));
     auto part = exchange(start == 0 && end == requests.size()
@@ -93,7 +81,7 @@ talvo::Result<void> ElectrumClient::exchange(const std::vector<ElectrumRequest>&
   while (!waiting.empty()) {
     auto line = read_line(deadline);
     if (!line) return call_failed();
-    if (auto counted = count_line(line->size() + 1); !counted) return counted;
+    if (auto counted = meter_.count(line->size() + 1); !counted) return counted;
     auto message = parse_server_json(*line);
     const std::size_t line_bytes = line->size();
     line->clear();

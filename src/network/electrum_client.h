@@ -15,11 +15,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "network/byte_budget.h"
 #include "network/endpoint.h"
 #include "network/tls_stream.h"
 #include "network/transport_stats.h"
@@ -47,12 +47,6 @@ struct ElectrumRequest {
 struct ElectrumAnswer {
   nlohmann::json result;
   std::optional<nlohmann::json> error;
-};
-
-// Bytes of answer lines the client accepts in one call and over its life.
-struct ElectrumByteBudget {
-  std::size_t per_call = std::numeric_limits<std::size_t>::max();
-  std::size_t total = std::numeric_limits<std::size_t>::max();
 };
 
 // ELECTRUM_SERVER_ERROR + the error value as JSON text.
@@ -88,7 +82,8 @@ class ElectrumClient {
 
   const TransportStats& stats() const { return stats_; }
 
-  void set_byte_budget(ElectrumByteBudget budget) { budget_ = budget; }
+  // Bytes of answer lines accepted in one call and over the client's life.
+  void set_byte_budget(ByteBudget budget) { meter_.set_budget(budget); }
 
   // At most this many requests outstanding at once (default: all of a call).
   // 1 makes every request wait for the answer before it: the baseline the
@@ -98,7 +93,6 @@ class ElectrumClient {
  private:
   talvo::Result<void> exchange(const std::vector<ElectrumRequest>& requests, std::size_t first_index,
                                const AnswerSink& sink);
-  talvo::Result<void> count_line(std::size_t bytes);
 
   explicit ElectrumClient(TlsStream stream) : stream_(std::move(stream)) {}
   talvo::Result<std::string> read_line(TlsStream::Clock::time_point deadline);
@@ -107,9 +101,7 @@ class ElectrumClient {
   std::string pending_;  // bytes received after the last complete line
   std::uint64_t next_id_ = 0;
   std::size_t max_in_flight_ = SIZE_MAX;
-  ElectrumByteBudget budget_;
-  std::size_t call_bytes_ = 0;   // answer bytes of the current call
-  std::size_t total_bytes_ = 0;  // answer bytes since the connection opened
+  ByteMeter meter_;
   TransportStats stats_;
 };
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "bitcoin/block_header.h"
-#include "bitcoin/hash.h"
 #include "bitcoin/proof_of_work.h"
+#include "network/confirmation_proofs.h"
 #include "network/fee_estimates.h"
 #include "network/scan_common.h"
 
@@ -26,13 +26,9 @@ std::optional<Hash256> parse_txid(const json& value) {
   return *txid;
 }
 
-std::optional<bitcoin::BlockHeader> parse_header_hex(const json& value) {
+std::optional<bitcoin::BlockHeader> header_from_json(const json& value) {
   if (!value.is_string()) return std::nullopt;
-  auto raw = bitcoin::from_hex(value.get<std::string>());
-  if (!raw) return std::nullopt;
-  auto header = bitcoin::parse_block_header(*raw);
-  if (!header) return std::nullopt;
-  return *header;
+  return parse_header_hex(value.get<std::string>());
 }
 
 struct HistoryEntry {
@@ -138,7 +134,7 @@ class Scan {
   std::set<Hash256> requested_proofs_;
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
   std::set<std::uint32_t> requested_headers_;
-  std::map<Hash256, std::pair<std::uint32_t, std::vector<std::string>>> proofs_;  // txid -> (pos, branch)
+  std::map<Hash256, MerkleProof> proofs_;  // by txid
   std::vector<HistoryClaim> claims_;  // not judged yet
 };
 
@@ -247,17 +243,12 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
     case Asked::Kind::Tip: {
       if (!answer.is_object()) return undecodable();
       const auto height = answer.find("height");
-      const auto header = parse_header_hex(answer.value("hex", json()));
+      const auto header = header_from_json(answer.value("hex", json()));
       if (height == answer.end() || !height->is_number_unsigned() || !header ||
           height->get<std::uint64_t>() > chain::MAX_KEYCHAIN_INDEX)
         return undecodable();
       tip_height_ = height->get<std::uint32_t>();
-      if (auto work = check_work(*tip_height_, *header); !work) return work;
-      if (request_.network == bitcoin::NetworkKind::Bitcoin &&
-          *tip_height_ < bitcoin::MAINNET_RECENT_CHECKPOINT.height)
-        return talvo::fail("server's chain ends at height " + std::to_string(*tip_height_) +
-                           ", below block " + std::to_string(bitcoin::MAINNET_RECENT_CHECKPOINT.height) +
-                           " of the network's chain");
+      if (auto tip = check_tip(request_.network, *tip_height_, *header); !tip) return tip;
       return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
     }
     case Asked::Kind::LocalBlock: {
@@ -266,7 +257,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
       if (count_field == answer.end() || !count_field->is_number_unsigned()) return undecodable();
       const auto count = count_field->get<std::uint64_t>();
       if (count == 0) return {};
-      const auto header = parse_header_hex(answer.value("hex", json()));
+      const auto header = header_from_json(answer.value("hex", json()));
       if (count != 1 || !header) return undecodable();
       if (auto work = check_work(asked.height, *header); !work) return work;
       return blocks_.add(asked.height, bitcoin::block_hash(*header));
@@ -291,32 +282,17 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
     case Asked::Kind::Transaction:
       return take_transaction(asked.txid, answer);
     case Asked::Kind::Merkle: {
-      if (!answer.is_object()) return undecodable();
-      const auto pos = answer.find("pos");
-      const auto merkle = answer.find("merkle");
-      const auto block_height = answer.find("block_height");
-      if (pos == answer.end() || !pos->is_number_unsigned() || merkle == answer.end() ||
-          !merkle->is_array() || merkle->size() > 64 || block_height == answer.end() ||
-          !block_height->is_number_unsigned())
-        return undecodable();
-      std::vector<std::string> branch;
-      for (const auto& node : *merkle) {
-        if (!node.is_string()) return undecodable();
-        branch.push_back(node.get<std::string>());
-      }
-      if (block_height->get<std::uint64_t>() != asked.height)
-        return talvo::fail("server gave a merkle proof for another block than the history names: " +
-                           bitcoin::txid_to_hex(asked.txid));
-      proofs_[asked.txid] = {static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                 pos->get<std::uint64_t>(), UINT32_MAX)),
-                             std::move(branch)};
+      auto proof = parse_merkle_proof(answer);
+      if (!proof) return undecodable();
+      if (auto height = check_proof_height(asked.txid, *proof, asked.height); !height) return height;
+      proofs_[asked.txid] = std::move(*proof);
       return {};
     }
     case Asked::Kind::FeeEstimate:
       fee_estimates_->sat_per_vb[asked.height] = electrum_fee_estimate(answer);
       return {};
     case Asked::Kind::Header: {
-      const auto header = parse_header_hex(answer);
+      const auto header = header_from_json(answer);
       if (!header) return undecodable();
       if (auto work = check_work(asked.height, *header); !work) return work;
       headers_[asked.height] = *header;
@@ -367,12 +343,10 @@ talvo::Result<chain::Update> Scan::finish() {
     const auto proof = proofs_.find(txid);
     const auto block = headers_.find(static_cast<std::uint32_t>(height));
     if (proof == proofs_.end() || block == headers_.end()) return undecodable();
-    const auto& [pos, branch] = proof->second;
     const auto& header = block->second;
-    const auto root = merkle_root_from_branch(txid, branch, pos);
-    if (!root || *root != header.merkle_root)
-      return talvo::fail("server's merkle proof does not confirm transaction " +
-                         bitcoin::txid_to_hex(txid) + " in block " + std::to_string(height));
+    if (auto proven = check_merkle_proof(txid, proof->second, static_cast<std::uint32_t>(height), header);
+        !proven)
+      return std::unexpected(proven.error());
     update.anchors[txid] = chain::ConfirmationAnchor{
         {static_cast<std::uint32_t>(height), bitcoin::block_hash(header)}, header.time};
   }
@@ -398,25 +372,6 @@ talvo::Result<chain::Update> Scan::finish() {
 }
 
 }  // namespace
-
-talvo::Result<bitcoin::Hash256> merkle_root_from_branch(const bitcoin::Hash256& txid,
-                                                        const std::vector<std::string>& branch,
-                                                        std::uint64_t pos) {
-  if (branch.size() < 64 && (pos >> branch.size()) != 0)
-    return talvo::fail("merkle position outside its tree");
-  Hash256 node = txid;
-  for (const auto& sibling_hex : branch) {
-    auto sibling = bitcoin::txid_from_hex(sibling_hex);
-    if (!sibling) return talvo::fail("malformed merkle branch");
-    std::array<std::uint8_t, 64> pair{};
-    const bool right = pos & 1;
-    std::copy(node.begin(), node.end(), pair.begin() + (right ? 32 : 0));
-    std::copy(sibling->begin(), sibling->end(), pair.begin() + (right ? 0 : 32));
-    node = bitcoin::sha256d(pair);
-    pos >>= 1;
-  }
-  return node;
-}
 
 talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const chain::FullScanRequest& request,

@@ -39,10 +39,4 @@ talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const ScanOptions& options = {},
                                                 wallet::FeeEstimates* fee_estimates = nullptr);
 
-// Folds a merkle branch (hashes in display order, deepest first) from `txid`
-// at position `pos`; the result is compared with a header's merkle root.
-talvo::Result<bitcoin::Hash256> merkle_root_from_branch(const bitcoin::Hash256& txid,
-                                                        const std::vector<std::string>& branch,
-                                                        std::uint64_t pos);
-
 }  // namespace network

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "bitcoin/proof_of_work.h"
+#include "network/confirmation_proofs.h"
 #include "network/fee_estimates.h"
 #include "network/scan_common.h"
 #include "network/server_json.h"
@@ -14,6 +16,11 @@ namespace {
 
 using bitcoin::Hash256;
 using nlohmann::json;
+
+// The longest answers an honest server gives: a header is 160 hex digits, a
+// merkle proof at most MAX_MERKLE_BRANCH hashes of 64.
+constexpr std::size_t MAX_HEADER_BODY_BYTES = 1024;
+constexpr std::size_t MAX_PROOF_BODY_BYTES = 8 * 1024;
 
 std::unexpected<talvo::Error> malformed(std::string_view what) {
   return talvo::fail("malformed answer from the server: " + std::string(what));
@@ -131,13 +138,14 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
 }
 
 struct Asked {
-  enum class Kind { Blocks, LocalBlock, Page, FeeEstimates } kind;
-  std::uint32_t height = 0;      // LocalBlock
+  enum class Kind { Blocks, LocalBlock, Page, FeeEstimates, Proof, Header } kind;
+  std::uint32_t height = 0;      // LocalBlock, Proof, Header
   chain::Keychain keychain{};    // Page
   std::uint32_t index = 0;       // Page
   std::string script_hash{};     // Page
   bitcoin::Bytes script{};       // Page
   std::optional<Hash256> after{};  // Page: the id a continuation page follows
+  Hash256 id{};                  // Proof: the txid; Header: the block hash
 };
 
 // One script's list while its pages are followed: how many came, and every
@@ -156,10 +164,12 @@ class Scan {
   talvo::Result<chain::Update> run();
 
  private:
-  void ask(std::string path, Asked asked) {
-    requests_.push_back({HttpRequest::Method::Get, std::move(path), {}});
+  void ask(std::string path, Asked asked, std::size_t max_body_bytes = MAX_HTTP_BODY_BYTES) {
+    requests_.push_back({HttpRequest::Method::Get, std::move(path), {}, max_body_bytes});
     asked_.push_back(std::move(asked));
   }
+  void ask_header(std::uint32_t height, const Hash256& hash);
+  void ask_proof(const Hash256& txid, const chain::ConfirmationAnchor& listed);
   // The estimates are hints: a bounded answer, and a failure that is no one
   // else's.
   void ask_fee_estimates() {
@@ -168,6 +178,8 @@ class Scan {
   }
   talvo::Result<void> take(const Asked& asked, const HttpResponse& response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
+  talvo::Result<void> take_header(const Asked& asked, const std::string& body);
+  talvo::Result<chain::Update> finish();
 
   const EsploraRound& send_round_;
   const chain::FullScanRequest& request_;
@@ -177,12 +189,32 @@ class Scan {
   std::vector<Asked> asked_;
 
   std::map<chain::Keychain, KeychainWindow> windows_;
-  bool have_tip_ = false;
+  std::optional<std::uint32_t> tip_height_;
   ServerBlocks blocks_;
   chain::Update update_;
   std::map<Hash256, std::size_t> seen_;  // txid -> position in update_.transactions
   std::map<std::string, ListPaging> paging_;  // by script hash, lists still followed
+  // Kept confirmed transactions: the block their list names, an anchor only
+  // once the merkle proof folds to that block's header.
+  std::map<Hash256, chain::ConfirmationAnchor> listed_anchors_;
+  std::map<Hash256, MerkleProof> proofs_;                  // by txid
+  std::set<std::uint32_t> requested_headers_;
+  std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // by height, work checked
 };
+
+// One header per block, checked against the hash the lists or the tip name.
+void Scan::ask_header(std::uint32_t height, const Hash256& hash) {
+  if (requested_headers_.insert(height).second)
+    ask("/block/" + bitcoin::txid_to_hex(hash) + "/header",
+        {.kind = Asked::Kind::Header, .height = height, .id = hash}, MAX_HEADER_BODY_BYTES);
+}
+
+// As on Electrum, a listed confirmation counts only with its merkle proof.
+void Scan::ask_proof(const Hash256& txid, const chain::ConfirmationAnchor& listed) {
+  ask("/tx/" + bitcoin::txid_to_hex(txid) + "/merkle-proof",
+      {.kind = Asked::Kind::Proof, .height = listed.block.height, .id = txid}, MAX_PROOF_BODY_BYTES);
+  ask_header(listed.block.height, listed.block.hash);
+}
 
 talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body) {
   const json page = parse_server_json(body);
@@ -201,12 +233,15 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
       last_confirmed = listed->txid;
     }
     if (paging.ids.insert(listed->txid).second) ++fresh;
-    // Listed is not enough: the index is used only when the transaction
-    // really pays to or spends from the script.
-    used = used || touches_script(listed->tx, asked.script, [&](const bitcoin::OutPoint& point) {
-             const auto found = listed->spent.find(point);
-             return found == listed->spent.end() ? nullptr : &found->second;
-           });
+    // Listed is not enough: only a transaction that really pays to or spends
+    // from the script is kept and makes its index used, so a server cannot
+    // fill the memory with transactions that are none of the wallet's.
+    const bool touches = touches_script(listed->tx, asked.script, [&](const bitcoin::OutPoint& point) {
+      const auto found = listed->spent.find(point);
+      return found == listed->spent.end() ? nullptr : &found->second;
+    });
+    if (!touches) continue;
+    used = true;
     if (seen_.contains(listed->txid)) continue;
     if (seen_.size() >= options_.max_transactions)
       return talvo::fail("the wallet's history is larger than " +
@@ -214,7 +249,8 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
     if (listed->anchor) {
       if (auto added = blocks_.add(listed->anchor->block.height, listed->anchor->block.hash); !added)
         return added;
-      update_.anchors[listed->txid] = *listed->anchor;
+      listed_anchors_[listed->txid] = *listed->anchor;
+      ask_proof(listed->txid, *listed->anchor);
     } else {
       update_.seen_times[listed->txid] = options_.now();
     }
@@ -253,13 +289,21 @@ talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response)
     case Asked::Kind::Blocks: {
       const json blocks = parse_server_json(response.body);
       if (!blocks.is_array() || blocks.empty()) return malformed("blocks");
+      Hash256 tip_hash{};
       for (const auto& block : blocks) {
         const auto height = block.is_object() ? number_field(block, "height") : std::nullopt;
         const auto hash = block.is_object() ? hash_field(block, "id") : std::nullopt;
         if (!height || *height > chain::MAX_KEYCHAIN_INDEX || !hash) return malformed("blocks");
-        if (auto added = blocks_.add(static_cast<std::uint32_t>(*height), *hash); !added) return added;
+        const auto h = static_cast<std::uint32_t>(*height);
+        if (auto added = blocks_.add(h, *hash); !added) return added;
+        if (!tip_height_ || h > *tip_height_) {
+          tip_height_ = h;
+          tip_hash = *hash;
+        }
       }
-      have_tip_ = true;
+      // On mainnet the tip's header must show the work and height of the
+      // network's chain (decision 018), as the Electrum tip's does.
+      if (request_.network == bitcoin::NetworkKind::Bitcoin) ask_header(*tip_height_, tip_hash);
       return {};
     }
     case Asked::Kind::LocalBlock: {
@@ -269,7 +313,29 @@ talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response)
     }
     case Asked::Kind::Page:
       return take_page(asked, response.body);
+    case Asked::Kind::Proof: {
+      auto proof = parse_merkle_proof(parse_server_json(response.body));
+      if (!proof) return malformed("merkle proof");
+      if (auto height = check_proof_height(asked.id, *proof, asked.height); !height) return height;
+      proofs_[asked.id] = std::move(*proof);
+      return {};
+    }
+    case Asked::Kind::Header:
+      return take_header(asked, response.body);
   }
+  return {};
+}
+
+talvo::Result<void> Scan::take_header(const Asked& asked, const std::string& body) {
+  const auto header = parse_header_hex(body);
+  if (!header) return malformed("block header");
+  if (bitcoin::block_hash(*header) != asked.id)
+    return talvo::fail("server sent a block header that does not match the hash " +
+                       bitcoin::txid_to_hex(asked.id));
+  auto checked = asked.height == tip_height_ ? check_tip(request_.network, asked.height, *header)
+                                             : bitcoin::check_header_work(request_.network, asked.height, *header);
+  if (!checked) return checked;
+  headers_[asked.height] = *header;
   return {};
 }
 
@@ -297,7 +363,20 @@ talvo::Result<chain::Update> Scan::run() {
       if (auto taken = take(asked[i], (*responses)[i]); !taken)
         return std::unexpected(taken.error());
   }
-  if (!have_tip_) return malformed("blocks");
+  return finish();
+}
+
+talvo::Result<chain::Update> Scan::finish() {
+  if (!tip_height_) return malformed("blocks");
+  // Every proof and header was asked with its transaction and answered.
+  for (const auto& [txid, listed] : listed_anchors_) {
+    const auto proof = proofs_.find(txid);
+    const auto header = headers_.find(listed.block.height);
+    if (proof == proofs_.end() || header == headers_.end()) return malformed("merkle proof");
+    if (auto proven = check_merkle_proof(txid, proof->second, listed.block.height, header->second); !proven)
+      return std::unexpected(proven.error());
+    update_.anchors[txid] = chain::ConfirmationAnchor{listed.block, header->second.time};
+  }
   for (const auto& [keychain, window] : windows_)
     if (window.last_used) update_.last_used_index[keychain] = *window.last_used;
   // Outputs of transactions in the update itself are not "previous" ones.
@@ -315,6 +394,7 @@ talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options,
                                                wallet::FeeEstimates* fee_estimates) {
+  client.set_byte_budget({options.max_flight_bytes, options.max_scan_bytes});
   const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
     return client.send_all(requests);
   };

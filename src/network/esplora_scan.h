@@ -3,13 +3,22 @@
 //
 // Each round sends every request the scan can already name: the recent
 // blocks and the local blocks to compare (first round only), the transaction
-// lists of every script of the stop-gap window not asked yet, and the next
-// page of every list that filled its page with something new. The answers
-// decide the next round; the first failing answer ends the scan. A script's
-// index counts as used only when a listed transaction pays to or spends from
-// it, and the scripts and pages asked are capped (ScanOptions).
+// lists of every script of the stop-gap window not asked yet, the next page of
+// every list that filled its page with something new, and the merkle proofs
+// and block headers of the confirmed transactions the last round kept (on
+// mainnet the tip's header too). The answers decide the next round; the first
+// failing answer ends the scan.
+//
 // Every transaction is rebuilt from its JSON and must hash to its txid; its
-// inputs' previous outputs come with it. The scan does not touch the wallet.
+// inputs' previous outputs come with it. Only a listed transaction that pays
+// to or spends from the script it is listed for is kept, and only it makes
+// the script's index used; the scripts and pages asked are capped, and so
+// are the bytes of all answers, per round and per scan (ScanOptions). As on
+// Electrum, a confirmation counts only once its merkle proof folds to the
+// merkle root of its block's header, whose hash is the listed block's and
+// whose work is checked (bitcoin::check_header_work); on mainnet the tip's
+// header must pass the same check at a height no lower than the recent
+// checkpoint. The scan does not touch the wallet.
 //
 // With `fee_estimates` given, the first round also asks GET "/fee-estimates"
 // and fills in what the server answers; a failing or unreadable answer leaves

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <thread>
 
 namespace network {
@@ -13,9 +14,11 @@ using Clock = std::chrono::steady_clock;
 struct Transfer {
   std::size_t index = 0;
   std::size_t max_body = MAX_HTTP_BODY_BYTES;
+  ByteMeter* meter = nullptr;  // the client's, shared by every transfer of the call
   EasyHandle easy;
   std::string body;
   bool oversized = false;
+  std::optional<std::string> over_budget;  // the budget's message, once passed
   int retries = 0;
   std::size_t depth = 1;  // how many exchanges in a row led to this one
   Clock::time_point due{};
@@ -28,6 +31,11 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   if (transfer->body.size() + n > transfer->max_body) {
     transfer->oversized = true;
     return 0;  // makes curl end the transfer with a write error
+  }
+  // Counted before it is kept, so the call ends as soon as the budget is passed.
+  if (auto counted = transfer->meter->count(n); !counted) {
+    transfer->over_budget = counted.error().message;
+    return 0;
   }
   transfer->body.append(data, n);
   return n;
@@ -69,6 +77,7 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
   std::size_t finished_depth = 0;  // depth of the last exchange that freed a slot
   std::size_t call_depth = 0;
   CURLM* multi = multi_.get();
+  meter_.start_call();
 
   // Removes every transfer from the multi handle before returning, so no easy
   // handle outlives its buffers whatever the way out.
@@ -105,6 +114,7 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
       auto t = std::make_unique<Transfer>();
       t->index = next++;
       t->max_body = std::min(requests[t->index].max_body_bytes, MAX_HTTP_BODY_BYTES);
+      t->meter = &meter_;
       t->depth = finished_depth + 1;
       if (auto started = start(*t); !started) return abandon(started.error().message);
       active.push_back(std::move(t));
@@ -135,6 +145,8 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
         ++done;
         std::erase_if(active, [t](const auto& a) { return a.get() == t; });
       };
+      // The budget is the whole call's: not even an optional answer passes it.
+      if (t->over_budget) return abandon(*t->over_budget);
       if (optional && (t->oversized || code != CURLE_OK)) {
         finish(HttpResponse{0, {}});
         continue;

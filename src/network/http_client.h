@@ -2,8 +2,10 @@
 // `MAX_IN_FLIGHT` requests at a time, all driven on the calling thread, which
 // serves the direct route and the Tor route alike. A GET answered with 429, 500
 // or 503 is sent once more after 256 ms; a POST is never repeated. Bodies are
-// capped at MAX_HTTP_BODY_BYTES. Connections are kept for the client's life.
-// Nothing goes on past the settings' deadline, when one is set.
+// capped at MAX_HTTP_BODY_BYTES each, and all the bodies of one call and of the
+// client's life by its byte budget, counted as they arrive. Connections are
+// kept for the client's life. Nothing goes on past the settings' deadline,
+// when one is set.
 #pragma once
 
 #include <curl/curl.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "network/byte_budget.h"
 #include "network/transport.h"
 #include "network/transport_stats.h"
 #include "platform/result.h"
@@ -54,13 +57,18 @@ class HttpClient {
   // call at once, with no further request started: a transport failure
   // (connection, TLS, proxy, time limit, oversized body, the deadline) with
   // curl's message, a status outside 200–299 (after the one repeat allowed)
-  // with require_success's. An optional request's failure does not count,
-  // except the call's deadline.
+  // with require_success's, and bodies passing the byte budget with a message
+  // naming it. An optional request's failure does not count, except the
+  // call's deadline and the byte budget.
   talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
 
   talvo::Result<HttpResponse> send(const HttpRequest& request);
 
   const TransportStats& stats() const { return stats_; }
+
+  // Bytes of answer bodies accepted in one send_all call (repeats included)
+  // and over the client's life; none set: no limit but MAX_HTTP_BODY_BYTES.
+  void set_byte_budget(ByteBudget budget) { meter_.set_budget(budget); }
 
  private:
   struct MultiDeleter {
@@ -74,6 +82,7 @@ class HttpClient {
   HttpRetryPolicy retry_;
   std::size_t max_in_flight_ = MAX_IN_FLIGHT;
   std::unique_ptr<CURLM, MultiDeleter> multi_;
+  ByteMeter meter_;
   TransportStats stats_;
 };
 

@@ -36,11 +36,11 @@ talvo::Result<void> check_fee_guard(const PaymentPlan& plan) {
   return {};
 }
 
-std::vector<chain::OwnedOutput> spendable_coins(const chain::Wallet& wallet) {
+std::vector<const chain::OwnedOutput*> spendable_coins(const chain::Wallet& wallet) {
   const std::uint32_t tip = wallet.tip_height();
-  std::vector<chain::OwnedOutput> coins;
-  for (chain::OwnedOutput& o : wallet.unspent_outputs()) {
-    if (chain::is_mature(o, tip)) coins.push_back(std::move(o));
+  std::vector<const chain::OwnedOutput*> coins;
+  for (const chain::OwnedOutput& o : wallet.unspent_outputs()) {
+    if (chain::is_mature(o, tip)) coins.push_back(&o);
   }
   return coins;
 }
@@ -65,9 +65,10 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
   // Builder: the payment output must be worth relaying.
   if (amount < dust_threshold(*script)) return talvo::fail("Output below the dust limit: 0");
 
-  std::vector<chain::OwnedOutput> coins = spendable_coins(wallet);
+  const std::vector<const chain::OwnedOutput*> coins = spendable_coins(wallet);
   std::vector<CandidateCoin> candidates;
-  for (const auto& c : coins) candidates.push_back({c.txout.value, P2WPKH_INPUT_WEIGHT});
+  candidates.reserve(coins.size());
+  for (const auto* c : coins) candidates.push_back({c->txout.value, P2WPKH_INPUT_WEIGHT});
   const SelectionTarget target{.amount = amount,
                                .sat_per_kwu = sat_per_kwu,
                                .base_weight = payment_base_weight(*script)};
@@ -78,10 +79,10 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
   // Fee from the spent outputs as the wallet knows them.
   std::uint64_t in_total = 0;
   for (std::size_t i : selection->selected) {
-    auto prev = wallet.graph().get_txout(coins[i].outpoint);
+    auto prev = wallet.graph().get_txout(coins[i]->outpoint);
     if (!prev) return talvo::fail("could not calculate the transaction fee");
     in_total += prev->value;
-    plan.spent.push_back(std::move(coins[i]));
+    plan.spent.push_back(*coins[i]);
   }
   const std::uint64_t out_total = amount + plan.change;
   if (out_total > in_total) return talvo::fail("could not calculate the transaction fee");

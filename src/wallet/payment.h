@@ -111,7 +111,8 @@ std::uint64_t dust_threshold(const bitcoin::Bytes& script_pubkey);
 std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script);
 
 // The coins a payment may spend: unspent outputs of the canonical view to
-// the wallet's scripts, coinbase outputs only once mature.
-std::vector<chain::OwnedOutput> spendable_coins(const chain::Wallet& wallet);
+// the wallet's scripts, coinbase outputs only once mature. They point into
+// the wallet's own list, valid until the wallet changes.
+std::vector<const chain::OwnedOutput*> spendable_coins(const chain::Wallet& wallet);
 
 }  // namespace wallet

@@ -38,9 +38,9 @@ talvo::Result<std::uint64_t> max_payable_amount(const chain::Wallet& wallet, std
 
   std::vector<CandidateCoin> candidates;
   std::uint64_t available = 0;
-  for (const chain::OwnedOutput& coin : spendable_coins(wallet)) {
-    candidates.push_back({coin.txout.value, P2WPKH_INPUT_WEIGHT});
-    available += coin.txout.value;
+  for (const chain::OwnedOutput* coin : spendable_coins(wallet)) {
+    candidates.push_back({coin->txout.value, P2WPKH_INPUT_WEIGHT});
+    available += coin->txout.value;
   }
   const std::uint64_t amount =
       max_payable_amount(candidates, {.sat_per_kwu = sat_per_kwu, .base_weight = payment_base_weight(script)});

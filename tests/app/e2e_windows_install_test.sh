@@ -16,7 +16,8 @@
 #
 #   Files are planted where the wallet must never load code from:
 #   <planted library> beside the installed program as dwmapi.dll (the window
-#   toolkit loads that name at start; steps 2 and 3), and for step 2 an
+#   toolkit loads that name at start), opengl32.dll and crypt32.dll (libraries
+#   the program calls that are not KnownDLLs; steps 2 and 3), and for step 2 an
 #   openssl.cnf in OpenSSL's configuration folder whose provider module is
 #   that library. Loaded, the library writes a marker; there must be none.
 #
@@ -75,7 +76,8 @@ say "installed in $install_dir; $(wc -l <"$install_dir/SHA256SUMS") files match 
 # would load it as a provider.
 export TALVO_PLANTED_MARKER
 TALVO_PLANTED_MARKER=$(winepath -w "$work/planted-marker.txt")
-cp "$planted_library" "$install_dir/dwmapi.dll"
+planted_names=(dwmapi.dll opengl32.dll crypt32.dll)
+for name in "${planted_names[@]}"; do cp "$planted_library" "$install_dir/$name"; done
 ssl_folder="$(windows_folder CommonProgramFiles)/SSL"
 mkdir -p "$ssl_folder"
 cp "$planted_library" "$ssl_folder/planted_provider.dll"
@@ -146,8 +148,8 @@ for _ in $(seq 100); do [ -z "$(tor_processes)" ] && break; sleep 0.1; done
 [ -z "$(tor_processes)" ] || fail "left running after the window closed: $(tor_processes)"
 say "no tor.exe or lyrebird.exe left"
 check_nothing_planted_ran
-say "the planted dwmapi.dll and openssl.cnf were not loaded"
-rm -f "$install_dir/dwmapi.dll"
+say "the planted ${planted_names[*]} and openssl.cnf were not loaded"
+for name in "${planted_names[@]}"; do rm -f "$install_dir/$name"; done
 
 # 4. Silent uninstall: the program goes, data\ stays.
 wine "$install_dir/uninstall.exe" /S

@@ -8,7 +8,7 @@
 #include "bitcoin/block_header.h"
 #include "bitcoin/transaction.h"
 #include "fuzz_check.h"
-#include "network/electrum_scan.h"
+#include "network/confirmation_proofs.h"
 
 namespace {
 

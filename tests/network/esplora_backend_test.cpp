@@ -67,6 +67,20 @@ TEST_F(EsploraBackend, LongHistoryIsFollowedThroughItsPages) {
   EXPECT_EQ(logged("esplora", "/txs/chain/").size(), 1u);
 }
 
+TEST_F(EsploraBackend, EachConfirmationIsProvenAgainstOneHeaderPerBlock) {
+  // Two payments mined into one block, a third into a block of its own.
+  fund(Keychain::External, 0, 11'000, /*confirmed=*/false);
+  fund(Keychain::External, 1, 12'000, /*confirmed=*/false);
+  sim().post("/mine", {{"count", 1}});
+  fund(Keychain::External, 2, 13'000);
+  auto wallet = test_wallet();
+  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->confirmed, 36'000u);
+  EXPECT_EQ(logged("esplora", "/merkle-proof").size(), 3u);
+  EXPECT_EQ(logged("esplora", "/header").size(), 2u);
+}
+
 TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
   sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"},
                    {"status", 503}, {"count", -1}});

@@ -1,5 +1,5 @@
-// Folding an Electrum merkle branch to a block's merkle root.
-#include "network/electrum_scan.h"
+// Folding a merkle branch to a block's merkle root.
+#include "network/confirmation_proofs.h"
 
 #include <gtest/gtest.h>
 
