@@ -8,13 +8,16 @@
 #
 # Delay-import libraries of the same names, made here with dlltool from the
 # compiler's own import libraries, are put first on the library search path,
-# so every -l<name> of every target and every static library links them.
-# scripts/check-windows-imports.sh checks the result.
+# so every -l<name> links them; the libraries found through pkg-config name
+# the compiler's import libraries by full path, and are pointed at them too
+# (talvo_link_delay_import_libraries). scripts/check-windows-imports.sh checks
+# the result.
 
 # Imported by the program or its static libraries and not among KnownDLLs:
 # OpenGL (the drawing calls), CRYPT32 (the system's root certificates, and
-# libcrypto's certificate store code), IPHLPAPI (libcurl's interface names).
-set(TALVO_DELAY_LOADED_LIBRARIES opengl32 crypt32 iphlpapi)
+# libcrypto's certificate store code), BCRYPT (the random numbers of libcrypto
+# and libcurl), IPHLPAPI (libcurl's interface names).
+set(TALVO_DELAY_LOADED_LIBRARIES opengl32 crypt32 bcrypt iphlpapi)
 
 function(talvo_make_delay_import_libraries out_dir)
   find_program(TALVO_DLLTOOL ${TALVO_MINGW_TRIPLE}-dlltool REQUIRED)
@@ -38,4 +41,22 @@ function(talvo_make_delay_import_libraries out_dir)
                     COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
   add_link_options("-L${out_dir}")
+  set(TALVO_DELAY_IMPORT_DIR "${out_dir}" PARENT_SCOPE)
+endfunction()
+
+# Points the imported targets' full paths to the compiler's import libraries
+# of TALVO_DELAY_LOADED_LIBRARIES at the delay-import ones.
+function(talvo_link_delay_import_libraries)
+  list(JOIN TALVO_DELAY_LOADED_LIBRARIES "|" names)
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(libraries ${target} INTERFACE_LINK_LIBRARIES)
+    if(NOT libraries)
+      continue()
+    endif()
+    list(TRANSFORM libraries REPLACE "^.*/lib(${names})\\.a$" "${TALVO_DELAY_IMPORT_DIR}/lib\\1.a")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${libraries}")
+  endforeach()
 endfunction()

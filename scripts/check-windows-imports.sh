@@ -3,8 +3,9 @@
 # among its KnownDLLs (or API sets), which it always takes from the system
 # folder. Any other library would be looked for in the program's folder first,
 # before the program can restrict the search; such libraries must be delay
-# loaded (cmake/WindowsDelayLoad.cmake). Prints each program's imports, and
-# its delayed ones.
+# loaded (cmake/WindowsDelayLoad.cmake). Prints each program's imports.
+# (MinGW's delay imports are called through their own descriptors, which
+# objdump does not list.)
 #
 # Usage: check-windows-imports.sh <program.exe>...
 # Exits 1 when a program imports anything else, 2 on a usage error. The last
@@ -26,13 +27,9 @@ failures=()
 for program in "$@"; do
   [ -f "$program" ] || { echo "$0: no such file: $program" >&2; exit 2; }
   dump=$("$objdump" -p "$program")
-  # objdump lists the import table first, then the delay import table.
-  imports=$(awk '/^The Import Tables/ {on = 1} /^The Delay Import Tables|^Delay Import/ {on = 0}
-                 on && /DLL Name:/ {print tolower($3)}' <<<"$dump" | sort -u)
-  delayed=$(awk '/^The Delay Import Tables|^Delay Import/ {on = 1} /^The Import Tables/ {on = 0}
+  imports=$(awk '/^The Import Tables/ {on = 1} /^The Function Table|^The .* section:/ {on = 0}
                  on && /DLL Name:/ {print tolower($3)}' <<<"$dump" | sort -u)
   say "$(basename "$program") imports: $(echo $imports)"
-  say "$(basename "$program") loads when first called: $(echo ${delayed:-none})"
   for dll in $imports; do
     name=${dll%.dll}
     case "$name" in api-ms-win-* | ext-ms-win-*) continue ;; esac

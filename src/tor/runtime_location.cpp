@@ -9,6 +9,7 @@
 #include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/remove_tree.h"
+#include "platform/system_directory.h"
 #include "platform/whole_file.h"
 #include "tor/console.h"
 #include "tor/runtime_names.h"
@@ -61,9 +62,9 @@ std::optional<fs::path> find_setup_script() {
 talvo::Result<void> run_setup_script(const fs::path& script) {
   platform::ProcessOptions options;
 #ifdef _WIN32
-  auto system_root = platform::environment_path(std::string(SYSTEM_ROOT_VARIABLE));
-  if (!system_root) return talvo::fail(std::string(SYSTEM_ROOT_VARIABLE) + " is not available");
-  options.program = *system_root / POWERSHELL_BELOW_SYSTEM_ROOT;
+  auto system_folder = platform::system_directory();
+  if (!system_folder) return talvo::fail("the system folder is not available");
+  options.program = *system_folder / POWERSHELL_BELOW_SYSTEM_FOLDER;
   options.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", platform::display_text(script)};
 #else
   options.program = SETUP_SCRIPT_RUNNER;

@@ -12,9 +12,9 @@ inline constexpr std::string_view TOR_PROGRAM_NAME = "tor.exe";
 inline constexpr std::string_view LYREBIRD_PROGRAM_NAME = "lyrebird.exe";
 inline constexpr std::string_view SETUP_SCRIPT_NAME = "setup_tor_runtime.ps1";
 // The setup script runs under Windows PowerShell, named by its full path below
-// %SystemRoot% so that nothing earlier on the search path can stand in for it.
-inline constexpr std::string_view SYSTEM_ROOT_VARIABLE = "SystemRoot";
-inline constexpr std::string_view POWERSHELL_BELOW_SYSTEM_ROOT = "System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+// the system folder as Windows reports it (not %SystemRoot%, which the
+// caller's environment sets), so that nothing can stand in for it.
+inline constexpr std::string_view POWERSHELL_BELOW_SYSTEM_FOLDER = "WindowsPowerShell\\v1.0\\powershell.exe";
 inline constexpr std::string_view USER_DATA_VARIABLE = "LOCALAPPDATA";
 inline constexpr std::string_view TRANSPORT_PATH_IN_TORRC = "pluggable_transports\\lyrebird.exe";
 #else
