@@ -20,13 +20,13 @@
 #include <optional>
 #include <string>
 
-#include "app/background_work.h"
-#include "app/fonts.h"
+#include "app/automation/widget_dump.h"
+#include "app/automation/widget_registry.h"
 #include "app/frame.h"
 #include "app/frame_pacing.h"
+#include "app/jobs/background_work.h"
+#include "app/ui/fonts.h"
 #include "app/wallet_app.h"
-#include "app/widget_dump.h"
-#include "app/widgets.h"
 #include "app/window_fit.h"
 #include "platform/crash_dumps.h"
 #include "platform/library_search.h"
