@@ -20,6 +20,7 @@
 #include "app/screens/start_screen.h"
 #include "app/screens/support_window.h"
 #include "app/screens/wallet_screen.h"
+#include "app/ui/dialog.h"
 #include "app/ui/fonts.h"
 #include "app/ui/imgui_internals.h"
 #include "app/ui/keyboard.h"
@@ -59,54 +60,58 @@ void end_fixed_area() {
   ImGui::End();
 }
 
+// Every dialog, in drawing order: the history window lies under every other
+// one. One table, so drawing and Escape always know the same dialogs.
+struct Dialog {
+  const char* id;
+  bool& (*open)(WalletApp& app);
+  void (*draw)(WalletApp& app, bool* open);
+  // What Escape does to the dialog in front: what its close control does.
+  void (*close)(WalletApp& app);
+};
+
+constexpr Dialog DIALOGS[] = {
+    {HISTORY_WINDOW_ID, [](WalletApp& app) -> bool& { return app.history_open; }, draw_history_window,
+     [](WalletApp& app) { app.history_open = false; }},
+    {SUPPORT_WINDOW_ID, [](WalletApp& app) -> bool& { return app.support_open; }, draw_support_window,
+     [](WalletApp& app) { app.support_open = false; }},
+    {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window, close_send_window},
+    // No close button: Escape, like the window's button, closes it only once
+    // its acknowledgement is ticked, and before that does nothing at all.
+    {BACKUP_WINDOW_ID, [](WalletApp& app) -> bool& { return app.backup_open; },
+     [](WalletApp& app, bool*) { draw_backup_window(app); },
+     [](WalletApp& app) {
+       if (app.backup_confirmed) close_backup_window(app);
+     }},
+    {RESTORE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.restore_open; }, draw_restore_window,
+     [](WalletApp& app) { app.restore_open = false; }},
+    {PHRASE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.phrase_window.open; }, draw_phrase_window,
+     close_phrase_window},
+};
+
 void draw_dialogs(WalletApp& app) {
-  // The history window lies under every other dialog.
-  if (app.history_open) draw_history_window(app, &app.history_open);
-  if (app.support_open) draw_support_window(app, &app.support_open);
-  if (app.send_open) draw_send_window(app, &app.send_open);
-  if (app.backup_open) draw_backup_window(app);
-  if (app.restore_open) draw_restore_window(app, &app.restore_open);
-  if (app.phrase_window.open) draw_phrase_window(app, &app.phrase_window.open);
+  for (const Dialog& dialog : DIALOGS) {
+    bool& open = dialog.open(app);
+    if (open) dialog.draw(app, &open);
+  }
 }
 
-// Escape closes the dialog in front as its close control would. The backup
-// window in front closes only once its acknowledgement is ticked (as its
-// button does); before that Escape does nothing at all.
+// Escape closes the dialog in front as its close control would.
 void close_front_dialog_on_escape(WalletApp& app) {
   if (!key_pressed(ImGuiKey_Escape)) return;
-  struct Dialog {
-    const char* window;
-    bool open;
-    void (*close)(WalletApp&);
-  };
-  const Dialog dialogs[] = {
-      {"###support", app.support_open, [](WalletApp& a) { a.support_open = false; }},
-      {"###send", app.send_open,
-       [](WalletApp& a) {
-         a.send_open = false;
-         a.send_confirmed = false;
-       }},
-      {"###backup", app.backup_open,
-       [](WalletApp& a) {
-         if (a.backup_confirmed) close_backup_window(a);
-       }},
-      {"###restore", app.restore_open, [](WalletApp& a) { a.restore_open = false; }},
-      {"###history", app.history_open, [](WalletApp& a) { a.history_open = false; }},
-      {"###phrase", app.phrase_window.open, close_phrase_window},
-  };
-  std::vector<const char*> open_windows;
-  std::vector<const Dialog*> open_dialogs;
-  for (const Dialog& dialog : dialogs) {
-    if (!dialog.open) continue;
-    open_windows.push_back(dialog.window);
-    open_dialogs.push_back(&dialog);
+  std::vector<const Dialog*> shown;
+  std::vector<const char*> ids;
+  for (const Dialog& dialog : DIALOGS) {
+    if (!dialog.open(app)) continue;
+    shown.push_back(&dialog);
+    ids.push_back(dialog.id);
   }
-  const std::optional<std::size_t> front = imgui_internals::front_window(open_windows);
+  const std::optional<std::size_t> front = front_dialog(ids);
   if (!front) return;
   // A field being edited lets go first, keeping its text as typed.
   release_secret_edit_state();
   imgui_internals::clear_active_item();
-  open_dialogs[*front]->close(app);
+  shown[*front]->close(app);
 }
 
 }  // namespace

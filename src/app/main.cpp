@@ -54,7 +54,8 @@ constexpr std::chrono::milliseconds BACKGROUND_WORK_GRACE{3000};
 // Grey of the window behind everything, and of its very first frame.
 constexpr float CLEAR_COLOUR = 0.1f;
 
-std::string last_glfw_error = "unknown error";
+constexpr const char* UNKNOWN_GLFW_ERROR = "unknown error";
+std::string last_glfw_error = UNKNOWN_GLFW_ERROR;
 
 // "<what> after <ms> ms" on standard error, for scripts/bench-startup.sh.
 void trace_since(std::chrono::steady_clock::time_point started, const char* what) {
@@ -63,7 +64,9 @@ void trace_since(std::chrono::steady_clock::time_point started, const char* what
   std::fflush(stderr);
 }
 
-void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
+void remember_glfw_error(int, const char* description) {
+  last_glfw_error = description ? description : UNKNOWN_GLFW_ERROR;
+}
 
 // Set when a poll delivers input that can change what the next frame shows.
 // The window's callbacks are installed before Dear ImGui's, which call them

@@ -97,6 +97,13 @@ talvo::Result<fs::path> user_runtime_folder() {
 
 namespace {
 
+// What follows the reason a ready copy is not used.
+constexpr const char* COPYING_AGAIN = "; copying it again.";
+
+std::unexpected<talvo::Error> missing_after_copy(std::string_view program) {
+  return talvo::fail(std::string(program) + " missing after runtime copy");
+}
+
 // The two programs of a ready copy, when its marker records them and every
 // recorded file still has the recorded contents.
 std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::path& marker) {
@@ -106,7 +113,7 @@ std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::p
   if (!text) return std::nullopt;
   auto record = parse_ready_marker(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
   if (!record) {
-    print_line("Tor runtime copy has no record of its files; copying it again.");
+    print_line(std::string("Tor runtime copy has no record of its files") + COPYING_AGAIN);
     return std::nullopt;
   }
   auto tor = find_file_in_tree(copy, TOR_PROGRAM_NAME);
@@ -117,13 +124,13 @@ std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::p
     auto name = record_name(copy, *program);
     if (!name || !record->contains(*name)) {
       print_line("Tor runtime copy holds an unrecorded " + platform::display_text(program->filename()) +
-                 "; copying it again.");
+                 COPYING_AGAIN);
       return std::nullopt;
     }
   }
   auto checked = check_tree(copy, *record);
   if (!checked) {
-    print_line(checked.error().message + "; copying it again.");
+    print_line(checked.error().message + COPYING_AGAIN);
     return std::nullopt;
   }
   return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
@@ -150,9 +157,9 @@ talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
   auto copied = copy_tree(source, *copy);
   if (!copied) return std::unexpected(copied.error());
   auto tor = find_file_in_tree(*copy, TOR_PROGRAM_NAME);
-  if (!tor) return talvo::fail(std::string(TOR_PROGRAM_NAME) + " missing after runtime copy");
+  if (!tor) return missing_after_copy(TOR_PROGRAM_NAME);
   auto lyrebird = find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME);
-  if (!lyrebird) return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) + " missing after runtime copy");
+  if (!lyrebird) return missing_after_copy(LYREBIRD_PROGRAM_NAME);
   auto record = record_tree(*copy);
   if (!record) return std::unexpected(record.error());
   auto marked = platform::write_whole_file(marker, format_ready_marker(*record));

@@ -55,10 +55,8 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
 }  // namespace
 
 void poll_send_job(WalletApp& app) {
-  if (!app.send_job) return;
-  auto taken = app.send_job->try_take();
+  auto taken = platform::poll_one_shot(app.send_job);
   if (std::holds_alternative<platform::ChannelPending>(taken)) return;
-  app.send_job.reset();
   if (auto* outcome = std::get_if<SendOutcome>(&taken)) {
     apply_outcome(app, std::move(*outcome));
     return;

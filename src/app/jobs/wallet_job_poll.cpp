@@ -14,12 +14,9 @@ namespace {
 // Takes a created wallet's phrase if it has arrived: the backup window shows
 // it from this frame on, while the job goes on.
 void take_new_phrase(WalletApp& app) {
-  if (!app.phrase_receiver) return;
-  auto taken = app.phrase_receiver->try_take();
-  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
-  app.phrase_receiver.reset();
+  auto taken = platform::poll_one_shot(app.phrase_receiver);
   auto* phrase = std::get_if<platform::SecretBuffer>(&taken);
-  if (phrase == nullptr) return;  // an existing vault was opened
+  if (phrase == nullptr) return;  // not yet, or an existing vault was opened
   app.backup_phrase = std::move(*phrase);
   app.backup_open = true;
   app.backup_confirmed = false;
@@ -29,8 +26,7 @@ void take_new_phrase(WalletApp& app) {
 
 void poll_wallet_job(WalletApp& app) {
   take_new_phrase(app);
-  if (!app.job_receiver) return;
-  auto taken = app.job_receiver->try_take();
+  auto taken = platform::poll_one_shot(app.job_receiver);
   if (std::holds_alternative<platform::ChannelPending>(taken)) return;
   // The job sends its phrase before its result, but both may have arrived
   // after the first look: look again so the phrase is never left behind.
@@ -67,7 +63,6 @@ void poll_wallet_job(WalletApp& app) {
     app.open_wallet.reset();
     app.open_wallet.emplace(std::move(opened));
   }
-  app.job_receiver.reset();
 }
 
 }  // namespace app

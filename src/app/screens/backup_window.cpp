@@ -39,7 +39,7 @@ void draw_backup_window(WalletApp& app) {
   } else if (app.backup_phrase) {
     phrase = platform::SecretBuffer::copy_of(app.backup_phrase->as_string_view());
   }
-  begin_dialog(app.language, texts::BACKUP_TITLE, "backup", nullptr);
+  begin_dialog(app.language, texts::BACKUP_TITLE, BACKUP_WINDOW_ID, nullptr);
   draw_content(app, phrase.as_string_view());
   ImGui::End();
 }

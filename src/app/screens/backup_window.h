@@ -6,6 +6,9 @@
 
 namespace app {
 
+// The window's id (begin_dialog).
+inline constexpr const char* BACKUP_WINDOW_ID = "backup";
+
 // Draws the window while WalletApp::backup_open. It has no close button: only
 // its DONE button closes it, once the acknowledgement is ticked.
 void draw_backup_window(WalletApp& app);

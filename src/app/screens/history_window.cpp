@@ -169,7 +169,7 @@ void draw_history_window(WalletApp& app, bool* open) {
     *open = false;
     return;
   }
-  begin_dialog(app.language, texts::HISTORY_TITLE, "history", open);
+  begin_dialog(app.language, texts::HISTORY_TITLE, HISTORY_WINDOW_ID, open);
   draw_history_list(app);
   ImGui::End();
 }

@@ -85,10 +85,8 @@ void draw_show_phrase_button(WalletApp& app) {
 void poll_phrase_window(WalletApp& app) {
   PhraseWindowState& window = app.phrase_window;
   if (window.open && !app.open_wallet) close_phrase_window(app);
-  if (!window.check) return;
-  auto taken = window.check->try_take();
+  auto taken = platform::poll_one_shot(window.check);
   if (std::holds_alternative<platform::ChannelPending>(taken)) return;
-  window.check.reset();
   auto* answer = std::get_if<talvo::Result<platform::SecretBuffer>>(&taken);
   if (answer == nullptr) {
     window.error = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON,
@@ -101,7 +99,7 @@ void poll_phrase_window(WalletApp& app) {
 }
 
 void draw_phrase_window(WalletApp& app, bool* open) {
-  begin_dialog(app.language, texts::PHRASE_TITLE, "phrase", open);
+  begin_dialog(app.language, texts::PHRASE_TITLE, PHRASE_WINDOW_ID, open);
   draw_content(app);
   ImGui::End();
   if (!*open) close_phrase_window(app);

@@ -30,6 +30,9 @@ struct PhraseWindowState {
   std::string error;
 };
 
+// The window's id (begin_dialog).
+inline constexpr const char* PHRASE_WINDOW_ID = "phrase";
+
 // The wallet screen's SHOW PHRASE button; opens the window.
 void draw_show_phrase_button(WalletApp& app);
 

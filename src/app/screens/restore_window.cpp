@@ -85,7 +85,7 @@ void draw_content(WalletApp& app) {
 }  // namespace
 
 void draw_restore_window(WalletApp& app, bool* open) {
-  begin_dialog(app.language, texts::RESTORE_TITLE, "restore", open);
+  begin_dialog(app.language, texts::RESTORE_TITLE, RESTORE_WINDOW_ID, open);
   draw_content(app);
   ImGui::End();
 }

@@ -6,6 +6,9 @@
 
 namespace app {
 
+// The window's id (begin_dialog).
+inline constexpr const char* RESTORE_WINDOW_ID = "restore";
+
 // Draws the dialog while `*open` (WalletApp::restore_open); its close button
 // clears it, and so does a successful restore.
 void draw_restore_window(WalletApp& app, bool* open);

@@ -151,10 +151,15 @@ void draw_content(WalletApp& app) {
 }  // namespace
 
 void draw_send_window(WalletApp& app, bool* open) {
-  begin_dialog(app.language, texts::SEND_TITLE, "send", open);
+  begin_dialog(app.language, texts::SEND_TITLE, SEND_WINDOW_ID, open);
   draw_content(app);
   ImGui::End();
-  if (!*open) app.send_confirmed = false;
+  if (!*open) close_send_window(app);
+}
+
+void close_send_window(WalletApp& app) {
+  app.send_open = false;
+  app.send_confirmed = false;
 }
 
 }  // namespace app

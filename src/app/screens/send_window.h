@@ -6,8 +6,14 @@
 
 namespace app {
 
+// The window's id (begin_dialog).
+inline constexpr const char* SEND_WINDOW_ID = "send";
+
 // Draws the dialog while `*open` (WalletApp::send_open); its close button
-// clears it and the acknowledgement with it.
+// closes it as close_send_window does.
 void draw_send_window(WalletApp& app, bool* open);
+
+// Closes the dialog; its acknowledgement must be ticked again next time.
+void close_send_window(WalletApp& app);
 
 }  // namespace app

@@ -62,7 +62,7 @@ void draw_entry_mode(WalletApp& app) {
 }  // namespace
 
 void draw_support_window(WalletApp& app, bool* open) {
-  begin_dialog(app.language, texts::SUPPORT_TITLE, "support", open);
+  begin_dialog(app.language, texts::SUPPORT_TITLE, SUPPORT_WINDOW_ID, open);
   // Holds the content at its minimum width whatever the texts measure.
   ImGui::Dummy(ImVec2(pt(CONTENT_WIDTH), 0));
   if (platform::trim_white_space(app.donation_address).empty()) {

@@ -23,13 +23,13 @@ Corners title_bar() {
   return {bar.Min, bar.Max};
 }
 
-std::optional<std::size_t> front_window(std::span<const char* const> names) {
+std::optional<std::size_t> front_window(std::span<const std::string> names) {
   // Dear ImGui keeps its windows in display order, the front one last.
   const ImVector<ImGuiWindow*>& windows = GImGui->Windows;
   for (int i = windows.Size - 1; i >= 0; --i) {
     if (!windows[i]->WasActive) continue;
     for (std::size_t name = 0; name < names.size(); ++name) {
-      if (windows[i] == ImGui::FindWindowByName(names[name])) return name;
+      if (windows[i] == ImGui::FindWindowByName(names[name].c_str())) return name;
     }
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 struct ImGuiWindow;
 
@@ -30,9 +31,9 @@ struct Corners {
 // The title bar of the window being drawn.
 Corners title_bar();
 
-// Of the windows named in `names` (a "###id" each), the one in front among
-// those shown on the last frame; nothing when none of them was.
-std::optional<std::size_t> front_window(std::span<const char* const> names);
+// Of the windows named in `names`, the one in front among those shown on the
+// last frame; nothing when none of them was.
+std::optional<std::size_t> front_window(std::span<const std::string> names);
 
 // The id of the item drawn last.
 ImGuiID last_item();
