@@ -31,6 +31,7 @@
 #include "platform/crash_dumps.h"
 #include "platform/library_search.h"
 #include "platform/startup_error.h"
+#include "platform/window_teardown.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -249,14 +250,7 @@ int run() {
   ImGui::DestroyContext();
   font_atlas.reset();  // shared with the context, which does not free it
   glfwDestroyWindow(window);
-#ifndef _WIN32
-  glfwTerminate();
-#else
-  // Not on Windows: glfwTerminate unloads the input libraries GLFW loaded,
-  // and a worker thread of the system's XInput can still run code of the
-  // unloaded library (seen as an access violation at exit under Wine). The
-  // process ending stops every thread before libraries detach.
-#endif
+  if (platform::unload_window_libraries_at_exit()) glfwTerminate();
   if (!work_ended) {
     // Still running (a payment waiting on its server): the process ends
     // without the static destructors that work would run into.

@@ -9,6 +9,8 @@
 #include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/remove_tree.h"
+#include "platform/script_runner.h"
+#include "platform/user_data_folder.h"
 #include "platform/whole_file.h"
 #include "tor/console.h"
 #include "tor/runtime_names.h"
@@ -59,17 +61,9 @@ std::optional<fs::path> find_setup_script() {
 }
 
 talvo::Result<void> run_setup_script(const fs::path& script) {
-  platform::ProcessOptions options;
-#ifdef _WIN32
-  auto system_root = platform::environment_path(std::string(SYSTEM_ROOT_VARIABLE));
-  if (!system_root) return talvo::fail(std::string(SYSTEM_ROOT_VARIABLE) + " is not available");
-  options.program = *system_root / POWERSHELL_BELOW_SYSTEM_ROOT;
-  options.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", platform::display_text(script)};
-#else
-  options.program = SETUP_SCRIPT_RUNNER;
-  options.arguments = {script.native()};
-#endif
-  auto process = platform::start_process(options);
+  auto options = platform::script_process_options(script);
+  if (!options) return std::unexpected(options.error());
+  auto process = platform::start_process(*options);
   if (!process) return std::unexpected(process.error());
   auto status = process->wait();
   if (!status) return std::unexpected(status.error());
@@ -80,18 +74,8 @@ talvo::Result<void> run_setup_script(const fs::path& script) {
 }
 
 talvo::Result<fs::path> user_runtime_folder() {
-#ifdef _WIN32
-  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
-  if (!data) return talvo::fail(std::string(USER_DATA_VARIABLE) + " is not available");
-#else
-  // The XDG rules: only an absolute XDG_DATA_HOME counts, else $HOME/.local/share.
-  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
-  if (!data || !data->is_absolute()) {
-    auto home = platform::environment_path(std::string(HOME_VARIABLE));
-    if (!home) return talvo::fail(std::string(HOME_VARIABLE) + " is not available");
-    data = *home / ".local" / "share";
-  }
-#endif
+  auto data = platform::user_data_folder();
+  if (!data) return std::unexpected(data.error());
   return *data / "TALVO_WALLET" / "tor8";
 }
 
