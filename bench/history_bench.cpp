@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "app/app_paths.h"
-#include "app/fonts.h"
 #include "app/frame.h"
-#include "app/history_table.h"
+#include "app/screens/history_table.h"
+#include "app/ui/fonts.h"
 #include "app/wallet_app.h"
 #include "bitcoin/address.h"
 #include "bitcoin/bip39.h"

@@ -1,12 +1,17 @@
-# talvo_add_unit(<name> [DEPS <targets...>])
+# talvo_add_unit(<name> [SUBFOLDERS <folders...>] [DEPS <targets...>])
 #
 # One static library per source folder src/<name>, target talvo_<name>.
-# Every .cpp of the folder belongs to it; platform-specific files end in
-# _win.cpp or _posix.cpp and only the one for the current system is built.
-# A main.cpp is an entry point and stays out of the library.
+# Every .cpp of the folder belongs to it, and every .cpp of the SUBFOLDERS
+# named (a large unit's rooms); platform-specific files end in _win.cpp or
+# _posix.cpp and only the one for the current system is built. A main.cpp is
+# an entry point and stays out of the library.
 function(talvo_add_unit name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder ${ARG_SUBFOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()

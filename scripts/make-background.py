@@ -18,7 +18,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 WIDTH, HEIGHT = 1380, 752
-# Must match HEADER_BOX and MAIN_BOX in src/app/layout.h (x, y, width, height).
+# Must match HEADER_BOX and MAIN_BOX in src/app/ui/layout.h (x, y, width, height).
 HEADER_BOX = (580, 15, 614, 215)
 MAIN_BOX = (162, 269, 1032, 437)
 FONT_DIR = Path("/usr/share/fonts/truetype/dejavu")

@@ -3,22 +3,31 @@
 #include "app/frame.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
-#include <string>
-#include <utility>
-#include <variant>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
-#include "app/fonts.h"
-#include "app/keyboard.h"
-#include "app/phrase_window.h"
-#include "app/screens.h"
-#include "app/secret_field.h"
-#include "app/theme.h"
-#include "app/tor_progress.h"
-#include "app/wallet_job.h"
-#include "app/widgets.h"
+#include "app/automation/widget_registry.h"
+#include "app/jobs/send_payment_poll.h"
+#include "app/jobs/wallet_job_poll.h"
+#include "app/screens/backup_window.h"
+#include "app/screens/history_window.h"
+#include "app/screens/phrase_window.h"
+#include "app/screens/restore_window.h"
+#include "app/screens/send_window.h"
+#include "app/screens/start_screen.h"
+#include "app/screens/support_window.h"
+#include "app/screens/wallet_screen.h"
+#include "app/ui/dialog.h"
+#include "app/ui/fonts.h"
+#include "app/ui/imgui_internals.h"
+#include "app/ui/keyboard.h"
+#include "app/ui/secret_field.h"
+#include "app/ui/theme.h"
+#include "app/ui/tor_progress.h"
+#include "app/ui/widgets.h"
 
 namespace app {
 namespace {
@@ -51,135 +60,58 @@ void end_fixed_area() {
   ImGui::End();
 }
 
-// A floating dialog centred in the window, titled in the current language.
-// `id` keeps the window's identity when the title changes language.
-void begin_dialog(const WalletApp& app, const Text& title, const char* id, bool* open) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  const std::string name = std::string(tr(app.language, title)) + "###" + id;
-  ImGui::Begin(name.c_str(), open,
-               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
-                   ImGuiWindowFlags_NoSavedSettings);
-  const ImVec2 pos = ImGui::GetWindowPos();
-  const ImVec2 size = ImGui::GetWindowSize();
-  register_widget(WidgetKind::Window, tr(app.language, title), {pos.x, pos.y, size.x, size.y});
-  if (open != nullptr) {
-    // The title bar's close button, where Dear ImGui draws it, registered as
-    // "<id>_close" so tests can press it like a user.
-    const ImRect bar = ImGui::GetCurrentWindow()->TitleBarRect();
-    const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    const float font = ImGui::GetFontSize();
-    register_widget(WidgetKind::Button, std::string(id) + "_close",
-                    {bar.Max.x - 2 * padding.x - font, bar.Min.y, font + 2 * padding.x, font + 2 * padding.y});
-  }
-}
+// Every dialog, in drawing order: the history window lies under every other
+// one. One table, so drawing and Escape always know the same dialogs.
+struct Dialog {
+  const char* id;
+  bool& (*open)(WalletApp& app);
+  void (*draw)(WalletApp& app, bool* open);
+  // What Escape does to the dialog in front: what its close control does.
+  void (*close)(WalletApp& app);
+};
+
+constexpr Dialog DIALOGS[] = {
+    {HISTORY_WINDOW_ID, [](WalletApp& app) -> bool& { return app.history_open; }, draw_history_window,
+     [](WalletApp& app) { app.history_open = false; }},
+    {SUPPORT_WINDOW_ID, [](WalletApp& app) -> bool& { return app.support_open; }, draw_support_window,
+     [](WalletApp& app) { app.support_open = false; }},
+    {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window, close_send_window},
+    // No close button: Escape, like the window's button, closes it only once
+    // its acknowledgement is ticked, and before that does nothing at all.
+    {BACKUP_WINDOW_ID, [](WalletApp& app) -> bool& { return app.backup_open; },
+     [](WalletApp& app, bool*) { draw_backup_window(app); },
+     [](WalletApp& app) {
+       if (app.backup_confirmed) close_backup_window(app);
+     }},
+    {RESTORE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.restore_open; }, draw_restore_window,
+     [](WalletApp& app) { app.restore_open = false; }},
+    {PHRASE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.phrase_window.open; }, draw_phrase_window,
+     close_phrase_window},
+};
 
 void draw_dialogs(WalletApp& app) {
-  // The history window belongs to the open wallet and lies under every other
-  // dialog.
-  if (!app.open_wallet) app.history_open = false;
-  if (app.history_open) {
-    bool open = true;
-    begin_dialog(app, texts::HISTORY_TITLE, "history", &open);
-    draw_history_window(app);
-    ImGui::End();
-    app.history_open = open;
-  }
-  if (app.support_open) {
-    bool open = true;
-    begin_dialog(app, texts::SUPPORT_TITLE, "support", &open);
-    draw_support_window(app);
-    ImGui::End();
-    app.support_open = open;
-  }
-  if (app.send_open) {
-    bool open = true;
-    begin_dialog(app, texts::SEND_TITLE, "send", &open);
-    draw_send_window(app);
-    ImGui::End();
-    app.send_open = app.send_open && open;
-    if (!app.send_open) app.send_confirmed = false;
-  }
-  if (app.backup_open) {
-    // A wiped copy: the window may release the phrase while drawing.
-    platform::SecretBuffer phrase;
-    if (app.open_wallet && app.open_wallet->new_phrase) {
-      phrase = platform::SecretBuffer::copy_of(app.open_wallet->new_phrase->as_string_view());
-    } else if (app.backup_phrase) {
-      phrase = platform::SecretBuffer::copy_of(app.backup_phrase->as_string_view());
-    }
-    begin_dialog(app, texts::BACKUP_TITLE, "backup", nullptr);
-    draw_backup_window(app, phrase.as_string_view());
-    ImGui::End();
-  }
-  if (app.restore_open) {
-    bool open = true;
-    begin_dialog(app, texts::RESTORE_TITLE, "restore", &open);
-    draw_restore_window(app);
-    ImGui::End();
-    if (!open) app.restore_open = false;
-  }
-  if (app.phrase_window.open) {
-    bool open = true;
-    begin_dialog(app, texts::PHRASE_TITLE, "phrase", &open);
-    draw_phrase_window(app);
-    ImGui::End();
-    if (!open) close_phrase_window(app);
+  for (const Dialog& dialog : DIALOGS) {
+    bool& open = dialog.open(app);
+    if (open) dialog.draw(app, &open);
   }
 }
 
-// Takes a created wallet's phrase if it has arrived: the backup window shows
-// it from this frame on, while the job goes on.
-void take_new_phrase(WalletApp& app) {
-  if (!app.phrase_receiver) return;
-  auto taken = app.phrase_receiver->try_take();
-  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
-  app.phrase_receiver.reset();
-  auto* phrase = std::get_if<platform::SecretBuffer>(&taken);
-  if (phrase == nullptr) return;  // an existing vault was opened
-  app.backup_phrase = std::move(*phrase);
-  app.backup_open = true;
-  app.backup_confirmed = false;
-}
-
-// Escape closes the dialog in front as its close control would. The backup
-// window in front closes only once its acknowledgement is ticked (as its
-// button does); before that Escape does nothing at all.
+// Escape closes the dialog in front as its close control would.
 void close_front_dialog_on_escape(WalletApp& app) {
   if (!key_pressed(ImGuiKey_Escape)) return;
-  struct Dialog {
-    const char* window;
-    bool open;
-    void (*close)(WalletApp&);
-  };
-  const Dialog dialogs[] = {
-      {"###support", app.support_open, [](WalletApp& a) { a.support_open = false; }},
-      {"###send", app.send_open,
-       [](WalletApp& a) {
-         a.send_open = false;
-         a.send_confirmed = false;
-       }},
-      {"###backup", app.backup_open,
-       [](WalletApp& a) {
-         if (a.backup_confirmed) close_backup_window(a);
-       }},
-      {"###restore", app.restore_open, [](WalletApp& a) { a.restore_open = false; }},
-      {"###history", app.history_open, [](WalletApp& a) { a.history_open = false; }},
-      {"###phrase", app.phrase_window.open, close_phrase_window},
-  };
-  // Dear ImGui keeps its windows in display order, the front one last.
-  const ImVector<ImGuiWindow*>& windows = GImGui->Windows;
-  for (int i = windows.Size - 1; i >= 0; --i) {
-    if (!windows[i]->WasActive) continue;
-    for (const Dialog& dialog : dialogs) {
-      if (!dialog.open || windows[i] != ImGui::FindWindowByName(dialog.window)) continue;
-      // A field being edited lets go first, keeping its text as typed.
-      release_secret_edit_state();
-      ImGui::ClearActiveID();
-      dialog.close(app);
-      return;
-    }
+  std::vector<const Dialog*> shown;
+  std::vector<const char*> ids;
+  for (const Dialog& dialog : DIALOGS) {
+    if (!dialog.open(app)) continue;
+    shown.push_back(&dialog);
+    ids.push_back(dialog.id);
   }
+  const std::optional<std::size_t> front = front_dialog(ids);
+  if (!front) return;
+  // A field being edited lets go first, keeping its text as typed.
+  release_secret_edit_state();
+  imgui_internals::clear_active_item();
+  shown[*front]->close(app);
 }
 
 }  // namespace
@@ -189,49 +121,6 @@ int repaint_after_ms(const WalletApp& app) {
   // A password check of SHOW PHRASE answers without any input to wake the window.
   const bool waiting = app.busy || app.send_job || app.phrase_window.check.has_value();
   return waiting ? JOB_POLL_INTERVAL_MS : -1;
-}
-
-void poll_wallet_job(WalletApp& app) {
-  take_new_phrase(app);
-  if (!app.job_receiver) return;
-  auto taken = app.job_receiver->try_take();
-  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
-  // The job sends its phrase before its result, but both may have arrived
-  // after the first look: look again so the phrase is never left behind.
-  take_new_phrase(app);
-  app.phrase_receiver.reset();
-  // A job whose sending end went away without a message ends as an error
-  // rather than leaving the window busy for good.
-  if (std::holds_alternative<platform::ChannelClosed>(taken)) taken = WalletJobResult{JOB_ENDED_WITHOUT_RESULT};
-  auto* message = std::get_if<WalletJobResult>(&taken);
-
-  app.busy = false;
-  app.password.clear();
-  app.password_confirm.clear();
-  release_secret_edit_state();
-  if (auto* error = std::get_if<std::string>(message)) {
-    app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, *error);
-    app.open_wallet.reset();
-  } else {
-    OpenWallet& opened = std::get<OpenWallet>(*message);
-    app.network = opened.wallet.network;
-    // The phrase the window already shows belongs to this wallet; the tick
-    // the user may have set for it meanwhile stays.
-    const bool phrase_already_shown = app.backup_phrase && !opened.new_phrase;
-    if (phrase_already_shown) opened.new_phrase = std::exchange(app.backup_phrase, std::nullopt);
-    app.backup_open = opened.new_phrase.has_value();
-    if (!phrase_already_shown) app.backup_confirmed = false;
-    if (opened.sync_error) {
-      app.status = tr_with_detail(app.language, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON,
-                                  *opened.sync_error);
-    } else {
-      app.status = tr_with_detail(app.language, texts::STATUS_SYNC_COMPLETE, texts::SEPARATOR_DOT,
-                                  opened.backend_label);
-    }
-    app.open_wallet.reset();
-    app.open_wallet.emplace(std::move(opened));
-  }
-  app.job_receiver.reset();
 }
 
 void draw_background(const WalletApp& app, const Rect& window) {

@@ -1,7 +1,7 @@
 // The per-frame update: job result, background, header, main box, dialogs.
 #pragma once
 
-#include "app/layout.h"
+#include "app/ui/layout.h"
 #include "app/wallet_app.h"
 
 namespace app {
@@ -23,9 +23,6 @@ inline constexpr int BACKGROUND_POLL_INTERVAL_MS = 15;
 // JOB_POLL_INTERVAL_MS while a job, a payment or SHOW PHRASE's password check
 // runs, otherwise until input arrives (< 0).
 int repaint_after_ms(const WalletApp& app);
-
-// Takes the wallet job's message if it has arrived and applies it.
-void poll_wallet_job(WalletApp& app);
 
 // The background picture over `window` and the two dark layout boxes.
 void draw_background(const WalletApp& app, const Rect& window);

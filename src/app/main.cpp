@@ -20,17 +20,18 @@
 #include <optional>
 #include <string>
 
-#include "app/background_work.h"
-#include "app/fonts.h"
+#include "app/automation/widget_dump.h"
+#include "app/automation/widget_registry.h"
 #include "app/frame.h"
 #include "app/frame_pacing.h"
+#include "app/jobs/background_work.h"
+#include "app/ui/fonts.h"
 #include "app/wallet_app.h"
-#include "app/widget_dump.h"
-#include "app/widgets.h"
 #include "app/window_fit.h"
 #include "platform/crash_dumps.h"
 #include "platform/library_search.h"
 #include "platform/startup_error.h"
+#include "platform/window_teardown.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -54,7 +55,8 @@ constexpr std::chrono::milliseconds BACKGROUND_WORK_GRACE{3000};
 // Grey of the window behind everything, and of its very first frame.
 constexpr float CLEAR_COLOUR = 0.1f;
 
-std::string last_glfw_error = "unknown error";
+constexpr const char* UNKNOWN_GLFW_ERROR = "unknown error";
+std::string last_glfw_error = UNKNOWN_GLFW_ERROR;
 
 // "<what> after <ms> ms" on standard error, for scripts/bench-startup.sh.
 void trace_since(std::chrono::steady_clock::time_point started, const char* what) {
@@ -63,7 +65,9 @@ void trace_since(std::chrono::steady_clock::time_point started, const char* what
   std::fflush(stderr);
 }
 
-void remember_glfw_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
+void remember_glfw_error(int, const char* description) {
+  last_glfw_error = description ? description : UNKNOWN_GLFW_ERROR;
+}
 
 // Set when a poll delivers input that can change what the next frame shows.
 // The window's callbacks are installed before Dear ImGui's, which call them
@@ -246,14 +250,7 @@ int run() {
   ImGui::DestroyContext();
   font_atlas.reset();  // shared with the context, which does not free it
   glfwDestroyWindow(window);
-#ifndef _WIN32
-  glfwTerminate();
-#else
-  // Not on Windows: glfwTerminate unloads the input libraries GLFW loaded,
-  // and a worker thread of the system's XInput can still run code of the
-  // unloaded library (seen as an access violation at exit under Wine). The
-  // process ending stops every thread before libraries detach.
-#endif
+  if (platform::unload_window_libraries_at_exit()) glfwTerminate();
   if (!work_ended) {
     // Still running (a payment waiting on its server): the process ends
     // without the static destructors that work would run into.

@@ -5,8 +5,8 @@
 
 #include "app/app_paths.h"
 #include "app/donation_file.h"
-#include "app/keyboard.h"
-#include "app/theme.h"
+#include "app/ui/keyboard.h"
+#include "app/ui/theme.h"
 
 namespace app {
 

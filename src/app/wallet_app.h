@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "app/background.h"
-#include "app/job_progress.h"
-#include "app/open_wallet.h"
-#include "app/phrase_window.h"
-#include "app/send_payment.h"
-#include "app/send_preview.h"
-#include "app/wallet_services.h"
-#include "app/secret_text.h"
-#include "app/texts.h"
+#include "app/jobs/job_progress.h"
+#include "app/jobs/open_wallet.h"
+#include "app/jobs/send_payment.h"
+#include "app/jobs/wallet_services.h"
+#include "app/screens/phrase_window.h"
+#include "app/screens/send_preview.h"
+#include "app/ui/backdrop_picture.h"
+#include "app/ui/secret_text.h"
+#include "app/ui/texts.h"
 #include "bitcoin/network.h"
 
 namespace app {

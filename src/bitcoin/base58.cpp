@@ -9,6 +9,8 @@
 namespace bitcoin {
 namespace {
 
+constexpr const char* TEXT_TOO_LONG = "base58 text is too long";
+
 // Extended private keys and WIF keys pass through here: working buffers are
 // wiped before they are released.
 template <class Vector>
@@ -56,10 +58,10 @@ talvo::Result<Bytes> decode_base58(std::string_view text, std::size_t max_length
   std::size_t zeros = 0;
   while (zeros < text.size() && text[zeros] == '1') {
     ++zeros;
-    if (zeros > max_length) return talvo::fail("base58 text is too long");
+    if (zeros > max_length) return talvo::fail(TEXT_TOO_LONG);
   }
   // Bounds the work before any arithmetic: each byte needs at least one digit.
-  if (text.size() > max_length * 138 / 100 + 1 + zeros) return talvo::fail("base58 text is too long");
+  if (text.size() > max_length * 138 / 100 + 1 + zeros) return talvo::fail(TEXT_TOO_LONG);
   // log(58) / log(256) < 0.733: enough bytes for the number.
   std::vector<std::uint8_t> bytes((text.size() - zeros) * 733 / 1000 + 1);
   std::size_t used = 0;
@@ -81,7 +83,7 @@ talvo::Result<Bytes> decode_base58(std::string_view text, std::size_t max_length
   while (it != bytes.end() && *it == 0) ++it;
   if (zeros + static_cast<std::size_t>(bytes.end() - it) > max_length) {
     wipe(bytes);
-    return talvo::fail("base58 text is too long");
+    return talvo::fail(TEXT_TOO_LONG);
   }
   Bytes out;
   out.reserve(zeros + static_cast<std::size_t>(bytes.end() - it));

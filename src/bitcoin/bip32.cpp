@@ -12,6 +12,19 @@
 namespace bitcoin {
 namespace {
 
+constexpr const char* DEPTH_EXCEEDED = "derivation depth exceeds 255";
+constexpr const char* UNKNOWN_VERSION = "unknown extended key version";
+constexpr const char* INVALID_PUBLIC_KEY_IN_KEY = "invalid public key in extended key";
+
+std::unexpected<talvo::Error> invalid_path(std::string_view text) {
+  return talvo::fail("invalid derivation path: " + std::string(text));
+}
+
+// BIP32's rare refusal of a child key: the caller moves on to the next index.
+std::unexpected<talvo::Error> invalid_child(std::uint32_t index) {
+  return talvo::fail("invalid child key at index " + std::to_string(index));
+}
+
 constexpr std::uint32_t version_xprv = 0x0488ade4;
 constexpr std::uint32_t version_xpub = 0x0488b21e;
 constexpr std::uint32_t version_tprv = 0x04358394;
@@ -75,7 +88,7 @@ talvo::Result<DerivationPath> parse_derivation_path(std::string_view text) {
   DerivationPath path;
   std::string_view rest = text.substr(1);
   while (!rest.empty()) {
-    if (rest[0] != '/') return talvo::fail("invalid derivation path: " + std::string(text));
+    if (rest[0] != '/') return invalid_path(text);
     rest.remove_prefix(1);
     std::size_t end = rest.find('/');
     std::string_view step = rest.substr(0, end);
@@ -89,7 +102,7 @@ talvo::Result<DerivationPath> parse_derivation_path(std::string_view text) {
     auto [ptr, ec] = std::from_chars(step.data(), step.data() + step.size(), index);
     if (step.empty() || ec != std::errc{} || ptr != step.data() + step.size() ||
         index >= hardened_bit || (step.size() > 1 && step[0] == '0'))
-      return talvo::fail("invalid derivation path: " + std::string(text));
+      return invalid_path(text);
     path.push_back(is_hardened ? hardened(index) : index);
   }
   return path;
@@ -110,7 +123,7 @@ Fingerprint ExtendedPublicKey::fingerprint() const { return fingerprint_of(key);
 
 talvo::Result<ExtendedPublicKey> ExtendedPublicKey::derive_child(std::uint32_t index) const {
   if (index & hardened_bit) return talvo::fail("cannot derive a hardened child from a public key");
-  if (depth == 255) return talvo::fail("derivation depth exceeds 255");
+  if (depth == 255) return talvo::fail(DEPTH_EXCEEDED);
   std::array<std::uint8_t, 37> data{};
   std::memcpy(data.data(), key.bytes().data(), 33);
   put_u32_be(data.data() + 33, index);
@@ -118,9 +131,9 @@ talvo::Result<ExtendedPublicKey> ExtendedPublicKey::derive_child(std::uint32_t i
 
   secp256k1_pubkey point;
   if (secp256k1_ec_pubkey_parse(ctx(), &point, key.bytes().data(), 33) != 1)
-    return talvo::fail("invalid public key");
+    return talvo::fail(INVALID_PUBLIC_KEY);
   if (secp256k1_ec_pubkey_tweak_add(ctx(), &point, digest.bytes.data()) != 1)
-    return talvo::fail("invalid child key at index " + std::to_string(index));
+    return invalid_child(index);
   std::array<std::uint8_t, 33> compressed{};
   std::size_t length = compressed.size();
   secp256k1_ec_pubkey_serialize(ctx(), compressed.data(), &length, &point,
@@ -178,7 +191,7 @@ ExtendedPublicKey ExtendedPrivateKey::to_public() const {
 Fingerprint ExtendedPrivateKey::fingerprint() const { return fingerprint_of(key.public_key()); }
 
 talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::derive_child(std::uint32_t index) const {
-  if (depth == 255) return talvo::fail("derivation depth exceeds 255");
+  if (depth == 255) return talvo::fail(DEPTH_EXCEEDED);
   platform::SecretBuffer data(37);
   if (index & hardened_bit) {
     (void)data.push_back(0);
@@ -195,7 +208,7 @@ talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::derive_child(std::uint32_t
   // Fails when IL is not below the curve order or the sum is zero: BIP32 then
   // says to move on to the next index.
   if (secp256k1_ec_seckey_tweak_add(ctx(), child_secret.data(), digest.bytes.data()) != 1)
-    return talvo::fail("invalid child key at index " + std::to_string(index));
+    return invalid_child(index);
   auto child_key = PrivateKey::from_bytes(child_secret.span());
   if (!child_key) return std::unexpected(child_key.error());
   ExtendedPrivateKey child{static_cast<std::uint8_t>(depth + 1), fingerprint(), index, {},
@@ -255,7 +268,7 @@ talvo::Result<ParsedExtendedPrivateKey> parse_extended_private_key(std::string_v
   else if (header->version == version_xpub || header->version == version_tpub)
     return talvo::fail("extended key is public, not private");
   else
-    return talvo::fail("unknown extended key version");
+    return talvo::fail(UNKNOWN_VERSION);
   if (data.data()[45] != 0) return talvo::fail("invalid private key prefix in extended key");
   auto key = PrivateKey::from_bytes(data.span().subspan(46, 32));
   if (!key) return talvo::fail("invalid private key in extended key");
@@ -277,11 +290,11 @@ talvo::Result<ParsedExtendedPublicKey> parse_extended_public_key(std::string_vie
   else if (header->version == version_xprv || header->version == version_tprv)
     return talvo::fail("extended key is private, not public");
   else
-    return talvo::fail("unknown extended key version");
+    return talvo::fail(UNKNOWN_VERSION);
   std::uint8_t prefix = (*data)[45];
-  if (prefix != 0x02 && prefix != 0x03) return talvo::fail("invalid public key in extended key");
+  if (prefix != 0x02 && prefix != 0x03) return talvo::fail(INVALID_PUBLIC_KEY_IN_KEY);
   auto key = PublicKey::from_bytes(ByteView(*data).subspan(45, 33));
-  if (!key) return talvo::fail("invalid public key in extended key");
+  if (!key) return talvo::fail(INVALID_PUBLIC_KEY_IN_KEY);
   ExtendedPublicKey out{header->depth, header->parent, header->child, {}, *key};
   std::memcpy(out.chain_code.data(), data->data() + 13, 32);
   return ParsedExtendedPublicKey{out, network};

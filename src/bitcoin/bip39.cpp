@@ -13,6 +13,11 @@ namespace bitcoin {
 namespace {
 
 constexpr std::size_t max_words = 24;
+
+// utf8proc's refusal of the text, with its reason.
+std::unexpected<talvo::Error> invalid_text(utf8proc_ssize_t code) {
+  return talvo::fail(std::string("invalid text: ") + utf8proc_errmsg(code));
+}
 constexpr std::size_t longest_word = 8;
 
 bool bit_at(const std::uint8_t* bytes, std::size_t bit) {
@@ -38,7 +43,7 @@ talvo::Result<platform::SecretBuffer> nfkd(std::string_view text) {
   auto input = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto length = static_cast<utf8proc_ssize_t>(text.size());
   utf8proc_ssize_t needed = utf8proc_decompose(input, length, nullptr, 0, options);
-  if (needed < 0) return talvo::fail(std::string("invalid text: ") + utf8proc_errmsg(needed));
+  if (needed < 0) return invalid_text(needed);
   // Code points first, then UTF-8 in the same storage: re-encoding needs one
   // byte more than the code points take.
   std::size_t capacity = static_cast<std::size_t>(needed) * sizeof(utf8proc_int32_t) + 4;
@@ -46,9 +51,9 @@ talvo::Result<platform::SecretBuffer> nfkd(std::string_view text) {
   auto code_points = reinterpret_cast<utf8proc_int32_t*>(buffer.data());
   utf8proc_ssize_t count = utf8proc_decompose(input, length, code_points, needed, options);
   if (count < 0 || count > needed)
-    return talvo::fail(std::string("invalid text: ") + utf8proc_errmsg(count < 0 ? count : 0));
+    return invalid_text(count < 0 ? count : 0);
   utf8proc_ssize_t bytes = utf8proc_reencode(code_points, count, options);
-  if (bytes < 0) return talvo::fail(std::string("invalid text: ") + utf8proc_errmsg(bytes));
+  if (bytes < 0) return invalid_text(bytes);
   platform::SecretBuffer out = platform::SecretBuffer::copy_of(
       std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(bytes)));
   return out;

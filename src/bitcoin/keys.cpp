@@ -45,7 +45,7 @@ talvo::Result<PublicKey> PublicKey::from_bytes(ByteView bytes) {
   secp256k1_pubkey point;
   if ((bytes.size() != 33 && bytes.size() != 65) ||
       secp256k1_ec_pubkey_parse(context(), &point, bytes.data(), bytes.size()) != 1)
-    return talvo::fail("invalid public key");
+    return talvo::fail(INVALID_PUBLIC_KEY);
   PublicKey key;
   std::size_t length = key.bytes_.size();
   secp256k1_ec_pubkey_serialize(context(), key.bytes_.data(), &length, &point,

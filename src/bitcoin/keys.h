@@ -19,6 +19,9 @@ namespace bitcoin {
 // system random bytes on first use (thread-safe).
 const secp256k1_context_struct* secp_context();
 
+// The refusal of bytes that are no point on the curve.
+inline constexpr const char* INVALID_PUBLIC_KEY = "invalid public key";
+
 class PublicKey {
  public:
   static constexpr std::size_t size = 33;

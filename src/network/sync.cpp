@@ -8,6 +8,8 @@
 namespace network {
 namespace {
 
+constexpr const char* SOCKS_ADDRESS_MISSING = "Tor SOCKS address is missing";
+
 Attempts<wallet::SyncSummary> attempts_for(chain::Wallet& wallet,
                                            const std::optional<std::string>& socks_address,
                                            const AttemptOptions& options) {
@@ -80,7 +82,7 @@ talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet
                                           const std::string& endpoint, bool via_tor,
                                           const std::optional<std::string>& socks_address,
                                           const AttemptOptions& options) {
-  if (via_tor && !socks_address) return talvo::fail("Tor SOCKS address is missing");
+  if (via_tor && !socks_address) return talvo::fail(SOCKS_ADDRESS_MISSING);
   // Off the Tor route nothing goes through a proxy, whatever address is held.
   const std::optional<std::string> proxy = via_tor ? socks_address : std::nullopt;
   if (kind == wallet::BackendKind::Esplora) return esplora_broadcast(tx, endpoint, proxy, options);
@@ -90,7 +92,7 @@ talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet
 talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
                                           const std::string& endpoint, bool via_tor,
                                           const std::optional<std::string>& socks_address) {
-  if (via_tor && !socks_address) return talvo::fail("Tor SOCKS address is missing");
+  if (via_tor && !socks_address) return talvo::fail(SOCKS_ADDRESS_MISSING);
   // The network is unknown here; the CA variable does not depend on it.
   auto config = backend_config_from_environment(bitcoin::NetworkKind::Bitcoin);
   if (!config) return std::unexpected(config.error());

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 
 #include "network/system_roots.h"
+#include "platform/file_io.h"
 
 namespace network {
 namespace {
@@ -32,14 +34,16 @@ void init_curl_once() {
 }
 
 talvo::Result<std::string> read_pem_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return talvo::fail("cannot read CA file " + path);
-  std::string text;
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > MAX_CA_FILE_BYTES) return talvo::fail("CA file too large: " + path);
+  // The setting is UTF-8 text, and names the file as such on every system.
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  auto bytes = platform::read_whole_file(file, MAX_CA_FILE_BYTES);
+  if (!bytes) {
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(file, size_error);
+    if (!size_error && size > MAX_CA_FILE_BYTES) return talvo::fail("CA file too large: " + path);
+    return talvo::fail("cannot read CA file " + path);
   }
+  std::string text(bytes->begin(), bytes->end());
   if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
     return talvo::fail("CA file holds no PEM certificate: " + path);
   return text;

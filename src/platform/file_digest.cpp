@@ -12,8 +12,9 @@ namespace platform {
 
 talvo::Result<FileDigest> file_sha256(const std::filesystem::path& path) {
   if (sodium_init() < 0) std::abort();
+  const auto unreadable = [&path] { return talvo::fail("cannot read " + display_text(path)); };
   std::ifstream file(path, std::ios::binary);
-  if (!file) return talvo::fail("cannot read " + display_text(path));
+  if (!file) return unreadable();
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   std::vector<char> chunk(1 << 16);
@@ -25,7 +26,7 @@ talvo::Result<FileDigest> file_sha256(const std::filesystem::path& path) {
                                 static_cast<unsigned long long>(got));
     }
   }
-  if (!file.eof()) return talvo::fail("cannot read " + display_text(path));
+  if (!file.eof()) return unreadable();
   FileDigest digest{};
   crypto_hash_sha256_final(&state, digest.data());
   return digest;

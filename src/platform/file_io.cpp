@@ -1,5 +1,8 @@
 // The write sequences of file_io.h, built from the system's steps.
+#include <sodium.h>
+
 #include <array>
+#include <string>
 #include <system_error>
 
 #include "platform/file_io.h"
@@ -24,7 +27,30 @@ bool exists_without_following(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+// `bytes` in a new file under a random temporary name beside `target`,
+// flushed when `flush` is set, then renamed over `target`. The rename replaces
+// the name itself: a link there is replaced, never written through. A failed
+// step leaves no temporary file.
+talvo::Result<void> write_beside_and_rename(const fs::path& target, std::span<const std::uint8_t> bytes,
+                                            bool flush) {
+  const fs::path temporary = random_temporary_path(target);
+  auto written = file_steps::write_new_file(temporary, bytes, flush);
+  if (written) written = file_steps::move_replacing(temporary, target);
+  if (!written) file_steps::remove_quietly(temporary);
+  return written;
+}
+
 }  // namespace
+
+namespace file_steps {
+
+ReadChunk::~ReadChunk() { sodium_memzero(bytes.data(), bytes.size()); }
+
+std::string too_large_text(std::size_t max_size) {
+  return "file is larger than " + std::to_string(max_size) + " bytes";
+}
+
+}  // namespace file_steps
 
 fs::path random_temporary_path(const fs::path& target) {
   std::array<std::uint8_t, 8> random{};
@@ -40,14 +66,9 @@ fs::path random_temporary_path(const fs::path& target) {
   return temporary;
 }
 
-talvo::Result<void> write_file_durably(const fs::path& target, const fs::path& temporary,
-                                       std::span<const std::uint8_t> bytes) {
-  auto written = file_steps::write_new_file(temporary, bytes, true);
-  if (written) written = file_steps::move_replacing(temporary, target);
-  if (!written) {
-    file_steps::remove_quietly(temporary);
-    return written;
-  }
+talvo::Result<void> write_file_durably(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  auto written = write_beside_and_rename(target, bytes, true);
+  if (!written) return written;
   file_steps::flush_folder(target.parent_path());
   return {};
 }
@@ -102,13 +123,8 @@ talvo::Result<void> replace_file(const fs::path& target, std::span<const std::ui
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(target, error)))
     return talvo::fail(display_text(target) + " is a link; not written through it");
-  const fs::path temporary = random_temporary_path(target);
-  auto written = file_steps::write_new_file(temporary, bytes, false);
-  // The rename replaces the name itself: a link put there meanwhile is
-  // replaced, never written through.
-  if (written) written = file_steps::move_replacing(temporary, target);
-  if (!written) file_steps::remove_quietly(temporary);
-  return written;
+  // A link put there meanwhile is replaced by the rename, never written through.
+  return write_beside_and_rename(target, bytes, false);
 }
 
 }  // namespace platform

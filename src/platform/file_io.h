@@ -22,13 +22,13 @@ namespace platform {
 talvo::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path,
                                                          std::size_t max_size);
 
-// Writes `bytes` to `temporary`, which must not exist yet (created new),
-// flushes it to stable storage, closes it and renames it to `target`,
-// replacing any file there; on POSIX the folder is then flushed too so the
-// rename itself survives a power cut. If any step fails the temporary file is
-// deleted (ignoring whether that works) and the failing step's error returned.
+// Writes `bytes` to a new file under a random temporary name beside `target`
+// (random_temporary_path), flushes it to stable storage, closes it and
+// renames it to `target`, replacing any file there; on POSIX the folder is
+// then flushed too so the rename itself survives a power cut. If any step
+// fails the temporary file is deleted (ignoring whether that works) and the
+// failing step's error returned.
 talvo::Result<void> write_file_durably(const std::filesystem::path& target,
-                                       const std::filesystem::path& temporary,
                                        std::span<const std::uint8_t> bytes);
 
 // A name beside `target` that nobody else will pick: the target's name with

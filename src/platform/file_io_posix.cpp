@@ -39,17 +39,17 @@ talvo::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return talvo::fail(last_system_error_text());
   std::vector<std::uint8_t> data;
-  std::uint8_t chunk[4096];
+  file_steps::ReadChunk chunk;
   for (;;) {
-    ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+    ssize_t n = ::read(file.get(), chunk.bytes.data(), chunk.bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return talvo::fail(last_system_error_text());
     }
     if (n == 0) break;
     if (data.size() + static_cast<std::size_t>(n) > max_size)
-      return talvo::fail("file is larger than " + std::to_string(max_size) + " bytes");
-    data.insert(data.end(), chunk, chunk + n);
+      return talvo::fail(file_steps::too_large_text(max_size));
+    data.insert(data.end(), chunk.bytes.begin(), chunk.bytes.begin() + n);
   }
   return data;
 }

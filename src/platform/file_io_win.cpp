@@ -41,15 +41,14 @@ talvo::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return talvo::fail(windows_error_text());
   std::vector<std::uint8_t> data;
-  std::uint8_t chunk[4096];
+  file_steps::ReadChunk chunk;
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
+    if (!ReadFile(file.get(), chunk.bytes.data(), static_cast<DWORD>(chunk.bytes.size()), &n, nullptr))
       return talvo::fail(windows_error_text());
     if (n == 0) break;
-    if (data.size() + n > max_size)
-      return talvo::fail("file is larger than " + std::to_string(max_size) + " bytes");
-    data.insert(data.end(), chunk, chunk + n);
+    if (data.size() + n > max_size) return talvo::fail(file_steps::too_large_text(max_size));
+    data.insert(data.end(), chunk.bytes.begin(), chunk.bytes.begin() + n);
   }
   return data;
 }

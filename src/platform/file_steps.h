@@ -1,15 +1,31 @@
 // The system-specific steps under file_io.h, one per call of the operating
-// system, each reporting the system's own error text. Used only by
-// file_io.cpp.
+// system, each reporting the system's own error text, used by file_io.cpp;
+// and the parts of read_whole_file that its two twins share.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "platform/result.h"
 
 namespace platform::file_steps {
+
+// What read_whole_file reads a file into, a piece at a time; wiped when it
+// goes, since the file may hold a secret (Tor's control cookie).
+struct ReadChunk {
+  std::array<std::uint8_t, 4096> bytes{};
+  ReadChunk() = default;
+  ReadChunk(const ReadChunk&) = delete;
+  ReadChunk& operator=(const ReadChunk&) = delete;
+  ~ReadChunk();
+};
+
+// read_whole_file's refusal of a file longer than `max_size` bytes.
+std::string too_large_text(std::size_t max_size);
 
 // Creates `path` as a new file (failing if anything, a link included, is
 // there; owner-only access on POSIX), writes `bytes`, flushes them to stable

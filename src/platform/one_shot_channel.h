@@ -89,4 +89,16 @@ std::pair<OneShotSender<T>, OneShotReceiver<T>> make_one_shot_channel() {
   return {OneShotSender<T>(state), OneShotReceiver<T>(state)};
 }
 
+// One look at the receiving end of a running worker, kept in an optional
+// until the worker has answered: Pending while nothing has come (or there is
+// no receiver); otherwise the message, or Closed for a worker gone without
+// one, and `receiver` is emptied, since a channel answers only once.
+template <class T>
+std::variant<T, ChannelPending, ChannelClosed> poll_one_shot(std::optional<OneShotReceiver<T>>& receiver) {
+  if (!receiver) return ChannelPending{};
+  auto taken = receiver->try_take();
+  if (!std::holds_alternative<ChannelPending>(taken)) receiver.reset();
+  return taken;
+}
+
 }  // namespace platform

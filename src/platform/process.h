@@ -37,6 +37,9 @@ struct ExitStatus {
 // "signal: 9" for a child ended by a signal.
 std::string exit_status_text(const ExitStatus& status);
 
+// What a Process without a child (moved from, or never started) answers.
+inline constexpr const char* NO_CHILD_PROCESS = "no child process";
+
 class Process {
  public:
   Process() = default;

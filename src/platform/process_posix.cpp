@@ -192,7 +192,7 @@ bool Process::valid() const { return pid_ > 0; }
 std::int64_t Process::id() const { return pid_; }
 
 talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
-  if (pid_ <= 0) return talvo::fail("no child process");
+  if (pid_ <= 0) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return status_;
   int status = 0;
   pid_t got;
@@ -206,14 +206,14 @@ talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
 }
 
 talvo::Result<void> Process::terminate() {
-  if (pid_ <= 0) return talvo::fail("no child process");
+  if (pid_ <= 0) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return {};  // reaped: the id may belong to someone else by now
   if (kill(pid_, SIGKILL) != 0 && errno != ESRCH) return talvo::fail(last_system_error_text());
   return {};
 }
 
 talvo::Result<ExitStatus> Process::wait() {
-  if (pid_ <= 0) return talvo::fail("no child process");
+  if (pid_ <= 0) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return *status_;
   int status = 0;
   pid_t got;

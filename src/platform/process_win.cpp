@@ -121,7 +121,7 @@ bool Process::valid() const { return handle_ != nullptr; }
 std::int64_t Process::id() const { return pid_; }
 
 talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
-  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (handle_ == nullptr) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return status_;
   DWORD waited = WaitForSingleObject(handle_, 0);
   if (waited == WAIT_TIMEOUT) return std::optional<ExitStatus>{};
@@ -133,7 +133,7 @@ talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
 }
 
 talvo::Result<void> Process::terminate() {
-  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (handle_ == nullptr) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return {};
   if (!TerminateProcess(handle_, 1)) {
     DWORD error = GetLastError();
@@ -145,7 +145,7 @@ talvo::Result<void> Process::terminate() {
 }
 
 talvo::Result<ExitStatus> Process::wait() {
-  if (handle_ == nullptr) return talvo::fail("no child process");
+  if (handle_ == nullptr) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return *status_;
   if (WaitForSingleObject(handle_, INFINITE) != WAIT_OBJECT_0) return talvo::fail(last_system_error_text());
   DWORD code = 0;

@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+constexpr const char* CAPACITY_EXCEEDED = "secret buffer capacity exceeded";
+
 // Each secret gets pages of its own: sodium_malloc places it between guard
 // pages, locks it in RAM (and out of core dumps where the system allows), and
 // sodium_free wipes and unlocks those pages alone. Secrets sharing a heap page
@@ -119,7 +121,7 @@ SecretBuffer SecretBuffer::copy_of(std::string_view text) {
 }
 
 talvo::Result<void> SecretBuffer::append(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > capacity_ - size_) return talvo::fail("secret buffer capacity exceeded");
+  if (bytes.size() > capacity_ - size_) return talvo::fail(CAPACITY_EXCEEDED);
   if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
   return {};
@@ -134,7 +136,7 @@ talvo::Result<void> SecretBuffer::push_back(std::uint8_t byte) {
 }
 
 talvo::Result<void> SecretBuffer::resize(std::size_t size) {
-  if (size > capacity_) return talvo::fail("secret buffer capacity exceeded");
+  if (size > capacity_) return talvo::fail(CAPACITY_EXCEEDED);
   if (size < size_) sodium_memzero(data_ + size, size_ - size);
   size_ = size;
   return {};

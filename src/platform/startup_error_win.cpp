@@ -10,7 +10,7 @@
 namespace platform {
 
 void report_startup_error(std::string_view reason) {
-  const std::string text = "Error: " + std::string(reason);
+  const std::string text = STARTUP_ERROR_PREFIX + std::string(reason);
   // Still written to stderr: a console or a redirect may be attached.
   std::fputs((text + "\n").c_str(), stderr);
   std::fflush(stderr);

@@ -6,7 +6,7 @@
 namespace platform {
 
 std::string system_error_text(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+  return numbered_error_text(error.message(), error.value());
 }
 
 std::string last_system_error_text() {

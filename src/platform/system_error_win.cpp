@@ -35,7 +35,7 @@ std::string system_error_text(const std::error_code& error) {
   std::string text = error.category() == std::system_category()
                          ? format_windows_message(static_cast<DWORD>(error.value()))
                          : error.message();
-  return text + " (os error " + std::to_string(error.value()) + ")";
+  return numbered_error_text(text, error.value());
 }
 
 std::string last_system_error_text() {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "platform/secure_random.h"
 #include "platform/tcp.h"
 #include "platform/utf8.h"
@@ -27,10 +27,9 @@ namespace {
 constexpr std::size_t REPLY_SIZE_LIMIT = 64 * 1024;
 constexpr std::size_t CHALLENGE_LINE_LIMIT = 1024;
 
-// The cookie file's bytes, wiped when the buffer goes. One byte more than a
-// cookie is read so that a longer file is seen as such.
+// The cookie file's bytes, wiped when the buffer goes.
 struct CookieBuffer {
-  std::array<std::uint8_t, CONTROL_COOKIE_SIZE + 1> bytes{};
+  std::array<std::uint8_t, CONTROL_COOKIE_SIZE> bytes{};
   std::size_t size = 0;
 
   CookieBuffer() = default;
@@ -43,21 +42,16 @@ struct CookieBuffer {
 // Tor writes its cookie whole (a temporary file renamed); anything but exactly
 // 32 bytes is not a cookie yet.
 bool read_cookie(const fs::path& data_directory, CookieBuffer& buffer) {
-  fs::path path = data_directory / CONTROL_COOKIE_NAME;
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-  if (file == nullptr) return false;
-  // Unbuffered: no copy of the cookie is left in the C library's buffer.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  std::size_t got = std::fread(buffer.bytes.data(), 1, buffer.bytes.size(), file);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || got != CONTROL_COOKIE_SIZE) return false;
-  buffer.size = got;
-  return true;
+  auto read = platform::read_whole_file(data_directory / CONTROL_COOKIE_NAME, CONTROL_COOKIE_SIZE);
+  if (!read) return false;
+  const bool whole = read->size() == CONTROL_COOKIE_SIZE;
+  if (whole) {
+    std::copy(read->begin(), read->end(), buffer.bytes.begin());
+    buffer.size = read->size();
+  }
+  // No copy of the cookie outlives the buffer.
+  sodium_memzero(read->data(), read->size());
+  return whole;
 }
 
 // Reads one control connection: every read waits at most its own limit, and
@@ -112,6 +106,10 @@ class ControlReader {
 
 std::string not_our_tor(const TorEndpoints& endpoints, std::string_view what) {
   return "the Tor control port " + endpoints.control_addr + " " + std::string(what);
+}
+
+std::unexpected<talvo::Error> exited_before_bootstrap(const platform::ExitStatus& status) {
+  return talvo::fail("Tor exited before bootstrap: " + platform::exit_status_text(status));
 }
 
 bool cancelled(const BootstrapWatch& watch) { return watch.cancelled && watch.cancelled(); }
@@ -305,7 +303,7 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
     }
     auto ended = process.try_wait();
     if (!ended) return std::unexpected(ended.error());  // the process is ended on release
-    if (*ended) return talvo::fail("Tor exited before bootstrap: " + platform::exit_status_text(**ended));
+    if (*ended) return exited_before_bootstrap(**ended);
 
     auto reading = query_control_reading(data_directory, options.endpoints, timing);
     if (!reading) return stop_with(std::move(reading.error()));
@@ -326,7 +324,7 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
         // then free for anyone.
         ended = process.try_wait();
         if (!ended) return std::unexpected(ended.error());
-        if (*ended) return talvo::fail("Tor exited before bootstrap: " + platform::exit_status_text(**ended));
+        if (*ended) return exited_before_bootstrap(**ended);
         if (auto ours = check_identity(answer, process.id(), options.endpoints); !ours) {
           return stop_with(std::move(ours.error()));
         }

@@ -9,7 +9,8 @@
 #include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/remove_tree.h"
-#include "platform/system_directory.h"
+#include "platform/script_runner.h"
+#include "platform/user_data_folder.h"
 #include "platform/whole_file.h"
 #include "tor/console.h"
 #include "tor/runtime_names.h"
@@ -60,17 +61,9 @@ std::optional<fs::path> find_setup_script() {
 }
 
 talvo::Result<void> run_setup_script(const fs::path& script) {
-  platform::ProcessOptions options;
-#ifdef _WIN32
-  auto system_folder = platform::system_directory();
-  if (!system_folder) return talvo::fail("the system folder is not available");
-  options.program = *system_folder / POWERSHELL_BELOW_SYSTEM_FOLDER;
-  options.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", platform::display_text(script)};
-#else
-  options.program = SETUP_SCRIPT_RUNNER;
-  options.arguments = {script.native()};
-#endif
-  auto process = platform::start_process(options);
+  auto options = platform::script_process_options(script);
+  if (!options) return std::unexpected(options.error());
+  auto process = platform::start_process(*options);
   if (!process) return std::unexpected(process.error());
   auto status = process->wait();
   if (!status) return std::unexpected(status.error());
@@ -81,22 +74,19 @@ talvo::Result<void> run_setup_script(const fs::path& script) {
 }
 
 talvo::Result<fs::path> user_runtime_folder() {
-#ifdef _WIN32
-  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
-  if (!data) return talvo::fail(std::string(USER_DATA_VARIABLE) + " is not available");
-#else
-  // The XDG rules: only an absolute XDG_DATA_HOME counts, else $HOME/.local/share.
-  auto data = platform::environment_path(std::string(USER_DATA_VARIABLE));
-  if (!data || !data->is_absolute()) {
-    auto home = platform::environment_path(std::string(HOME_VARIABLE));
-    if (!home) return talvo::fail(std::string(HOME_VARIABLE) + " is not available");
-    data = *home / ".local" / "share";
-  }
-#endif
+  auto data = platform::user_data_folder();
+  if (!data) return std::unexpected(data.error());
   return *data / "TALVO_WALLET" / "tor8";
 }
 
 namespace {
+
+// What follows the reason a ready copy is not used.
+constexpr const char* COPYING_AGAIN = "; copying it again.";
+
+std::unexpected<talvo::Error> missing_after_copy(std::string_view program) {
+  return talvo::fail(std::string(program) + " missing after runtime copy");
+}
 
 // The two programs of a ready copy, when its marker records them and every
 // recorded file still has the recorded contents.
@@ -107,7 +97,7 @@ std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::p
   if (!text) return std::nullopt;
   auto record = parse_ready_marker(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
   if (!record) {
-    print_line("Tor runtime copy has no record of its files; copying it again.");
+    print_line(std::string("Tor runtime copy has no record of its files") + COPYING_AGAIN);
     return std::nullopt;
   }
   auto tor = find_file_in_tree(copy, TOR_PROGRAM_NAME);
@@ -118,13 +108,13 @@ std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::p
     auto name = record_name(copy, *program);
     if (!name || !record->contains(*name)) {
       print_line("Tor runtime copy holds an unrecorded " + platform::display_text(program->filename()) +
-                 "; copying it again.");
+                 COPYING_AGAIN);
       return std::nullopt;
     }
   }
   auto checked = check_tree(copy, *record);
   if (!checked) {
-    print_line(checked.error().message + "; copying it again.");
+    print_line(checked.error().message + COPYING_AGAIN);
     return std::nullopt;
   }
   return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
@@ -151,9 +141,9 @@ talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
   auto copied = copy_tree(source, *copy);
   if (!copied) return std::unexpected(copied.error());
   auto tor = find_file_in_tree(*copy, TOR_PROGRAM_NAME);
-  if (!tor) return talvo::fail(std::string(TOR_PROGRAM_NAME) + " missing after runtime copy");
+  if (!tor) return missing_after_copy(TOR_PROGRAM_NAME);
   auto lyrebird = find_file_in_tree(*copy, LYREBIRD_PROGRAM_NAME);
-  if (!lyrebird) return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) + " missing after runtime copy");
+  if (!lyrebird) return missing_after_copy(LYREBIRD_PROGRAM_NAME);
   auto record = record_tree(*copy);
   if (!record) return std::unexpected(record.error());
   auto marked = platform::write_whole_file(marker, format_ready_marker(*record));

@@ -9,6 +9,8 @@ namespace wallet {
 
 namespace {
 
+constexpr const char* AMOUNT_TOO_LARGE = "amount is too large";
+
 bool all_digits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -44,13 +46,13 @@ talvo::Result<std::uint64_t> parse_btc_amount(std::string_view typed) {
     return shape_error();
 
   const auto whole_value = to_u64(whole);
-  if (!whole_value) return talvo::fail("amount is too large");
+  if (!whole_value) return talvo::fail(AMOUNT_TOO_LARGE);
   std::string padded(fraction);
   padded.resize(8, '0');
   const std::uint64_t fraction_value = *to_u64(padded);
 
   if (*whole_value > (UINT64_MAX - fraction_value) / SATS_PER_BTC)
-    return talvo::fail("amount is too large");
+    return talvo::fail(AMOUNT_TOO_LARGE);
   const std::uint64_t sats = *whole_value * SATS_PER_BTC + fraction_value;
   if (sats == 0 || sats > MAX_MONEY_SATS)
     return talvo::fail("amount is outside the Bitcoin supply range");

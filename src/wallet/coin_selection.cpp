@@ -173,7 +173,7 @@ talvo::Result<CoinSelection> select_coins(const std::vector<CandidateCoin>& cand
     const std::uint64_t fee = fee_for_weight(c.input_weight, target.sat_per_kwu);
     if (fee < c.value) needed = saturating_add(needed, fee);
   }
-  return talvo::fail("Insufficient funds: " + std::to_string(available) + " sat available of " +
+  return talvo::fail(INSUFFICIENT_FUNDS + std::to_string(available) + " sat available of " +
                      std::to_string(needed) + " sat needed");
 }
 

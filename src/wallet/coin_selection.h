@@ -63,7 +63,11 @@ struct CoinSelection {
   SelectionAlgorithm algorithm = SelectionAlgorithm::BranchAndBound;
 };
 
-// Fails with "Insufficient funds: " + available + " sat available of " +
+// How every refusal for want of coins begins (coin selection, and the most a
+// wallet can pay).
+inline constexpr const char* INSUFFICIENT_FUNDS = "Insufficient funds: ";
+
+// Fails with INSUFFICIENT_FUNDS + available + " sat available of " +
 // needed + " sat needed", where needed is the amount plus the fee of spending
 // every usable coin.
 talvo::Result<CoinSelection> select_coins(const std::vector<CandidateCoin>& candidates,

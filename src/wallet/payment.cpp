@@ -15,6 +15,13 @@ namespace wallet {
 
 namespace {
 
+constexpr const char* FEE_NOT_CALCULABLE = "could not calculate the transaction fee";
+
+// The fee-rate guard's refusal of `sat_per_kwu`.
+std::unexpected<talvo::Error> absurd_fee_rate(std::uint64_t sat_per_kwu) {
+  return talvo::fail("An absurdly high fee rate of " + std::to_string(sat_per_kwu) + " sat/kwu");
+}
+
 std::uint64_t compact_size_length(std::uint64_t n) {
   return n < 0xfd ? 1 : n <= 0xffff ? 3 : n <= 0xffffffff ? 5 : 9;
 }
@@ -31,8 +38,7 @@ std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script) {
 
 talvo::Result<void> check_fee_guard(const PaymentPlan& plan) {
   const std::uint64_t rate = mul_div(plan.fee, 1000, plan.weight, Rounding::kDown).value_or(UINT64_MAX);
-  if (rate > MAX_FEE_RATE_SAT_PER_KWU)
-    return talvo::fail("An absurdly high fee rate of " + std::to_string(rate) + " sat/kwu");
+  if (rate > MAX_FEE_RATE_SAT_PER_KWU) return absurd_fee_rate(rate);
   return {};
 }
 
@@ -56,10 +62,10 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
                                         std::uint64_t amount, std::uint64_t fee_rate,
                                         const RandomSource& random) {
   if (amount == 0) return talvo::fail("amount must be greater than zero");
-  if (fee_rate == 0) return talvo::fail("fee rate must be at least 1 sat/vB");
+  if (fee_rate == 0) return talvo::fail(FEE_RATE_ZERO);
   auto script = bitcoin::parse_address(platform::trim_white_space(recipient), wallet.network());
   if (!script) return std::unexpected(script.error());
-  if (fee_rate > UINT64_MAX / 250) return talvo::fail("fee rate is outside the supported range");
+  if (fee_rate > UINT64_MAX / 250) return talvo::fail(FEE_RATE_OUT_OF_RANGE);
   const std::uint64_t sat_per_kwu = fee_rate * 250;
 
   // Builder: the payment output must be worth relaying.
@@ -80,12 +86,12 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
   std::uint64_t in_total = 0;
   for (std::size_t i : selection->selected) {
     auto prev = wallet.graph().get_txout(coins[i]->outpoint);
-    if (!prev) return talvo::fail("could not calculate the transaction fee");
+    if (!prev) return talvo::fail(FEE_NOT_CALCULABLE);
     in_total += prev->value;
     plan.spent.push_back(*coins[i]);
   }
   const std::uint64_t out_total = amount + plan.change;
-  if (out_total > in_total) return talvo::fail("could not calculate the transaction fee");
+  if (out_total > in_total) return talvo::fail(FEE_NOT_CALCULABLE);
   plan.fee = in_total - out_total;
   plan.weight = target.base_weight + plan.spent.size() * P2WPKH_INPUT_WEIGHT +
                 (plan.change > 0 ? target.change_output_weight : 0);

@@ -31,6 +31,11 @@ using KeyLookup =
 // Highest fee rate a payment may pay: 25 000 sat/vB.
 inline constexpr std::uint64_t MAX_FEE_RATE_SAT_PER_KWU = 25'000 * 250;
 
+// The refusals of a fee rate (sat/vB) that no payment can have: zero, or one
+// whose sat/kwu value does not fit.
+inline constexpr const char* FEE_RATE_ZERO = "fee rate must be at least 1 sat/vB";
+inline constexpr const char* FEE_RATE_OUT_OF_RANGE = "fee rate is outside the supported range";
+
 // What a payment will spend and pay, before any change address is taken or
 // anything is signed: the one coin selection both the payment and its
 // preview (the fee shown before signing) use.

@@ -4,6 +4,7 @@
 
 #include "bitcoin/address.h"
 #include "platform/white_space.h"
+#include "wallet/coin_selection.h"
 #include "wallet/payment.h"
 
 namespace wallet {
@@ -22,8 +23,8 @@ std::uint64_t max_payable_amount(const std::vector<CandidateCoin>& candidates, c
 
 talvo::Result<std::uint64_t> max_payable_amount(const chain::Wallet& wallet, std::string_view recipient,
                                                 std::uint64_t fee_rate) {
-  if (fee_rate == 0) return talvo::fail("fee rate must be at least 1 sat/vB");
-  if (fee_rate > UINT64_MAX / 250) return talvo::fail("fee rate is outside the supported range");
+  if (fee_rate == 0) return talvo::fail(FEE_RATE_ZERO);
+  if (fee_rate > UINT64_MAX / 250) return talvo::fail(FEE_RATE_OUT_OF_RANGE);
   const std::uint64_t sat_per_kwu = fee_rate * 250;
 
   bitcoin::Bytes script;
@@ -46,7 +47,7 @@ talvo::Result<std::uint64_t> max_payable_amount(const chain::Wallet& wallet, std
       max_payable_amount(candidates, {.sat_per_kwu = sat_per_kwu, .base_weight = payment_base_weight(script)});
   const std::uint64_t dust = dust_threshold(script);
   if (amount < dust) {
-    return talvo::fail("Insufficient funds: " + std::to_string(available) + " sat available, " +
+    return talvo::fail(INSUFFICIENT_FUNDS + std::to_string(available) + " sat available, " +
                        std::to_string(amount) + " sat left after the fee, below the dust limit of " +
                        std::to_string(dust) + " sat");
   }

@@ -19,6 +19,7 @@ namespace wallet {
 namespace {
 
 constexpr const char* DAMAGED_VAULT = "wrong password or damaged wallet file";
+constexpr const char* VAULT_EXISTS = "wallet file already exists";
 
 }  // namespace
 
@@ -97,7 +98,7 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
   // counts as no entry.
   auto status = std::filesystem::symlink_status(path, status_error);
   if (!status_error && status.type() != std::filesystem::file_type::not_found)
-    return talvo::fail("wallet file already exists");
+    return talvo::fail(VAULT_EXISTS);
 
   // Stored in the normalised form the reader expects back.
   auto mnemonic = bitcoin::parse_mnemonic(phrase);
@@ -118,7 +119,7 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
   // and a create job) exactly one succeeds, and the other learns why.
   auto created = platform::create_file_durably(path, *image);
   if (!created) return std::unexpected(created.error());
-  if (*created == platform::CreateOutcome::AlreadyExists) return talvo::fail("wallet file already exists");
+  if (*created == platform::CreateOutcome::AlreadyExists) return talvo::fail(VAULT_EXISTS);
   return {};
 }
 

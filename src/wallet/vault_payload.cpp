@@ -10,6 +10,13 @@
 namespace wallet {
 namespace {
 
+constexpr const char* UNTERMINATED_STRING = "unterminated string";
+constexpr const char* UNPAIRED_SURROGATE = "unpaired surrogate";
+constexpr const char* INVALID_NUMBER = "invalid number";
+constexpr const char* INVALID_VALUE = "invalid value";
+constexpr const char* EXPECTED_COLON = "expected ':'";
+constexpr const char* EXPECTED_OBJECT_END = "expected ',' or '}'";
+
 constexpr int max_depth = 64;
 
 // A strict RFC 8259 reader over one buffer. Strings are decoded into wiped
@@ -35,7 +42,7 @@ class PayloadReader {
           if (s == key) return fail_text("duplicate field \"" + printable(key) + "\"");
         seen.push_back(key);
         skip_space();
-        if (!consume(':')) return error("expected ':'");
+        if (!consume(':')) return error(EXPECTED_COLON);
         skip_space();
         if (key == "mnemonic") {
           auto value = read_string_value("mnemonic");
@@ -56,7 +63,7 @@ class PayloadReader {
         skip_space();
         if (consume(',')) continue;
         if (consume('}')) break;
-        return error("expected ',' or '}'");
+        return error(EXPECTED_OBJECT_END);
       }
     }
     skip_space();
@@ -146,7 +153,7 @@ class PayloadReader {
     // Decoding never makes a string longer than its JSON text.
     platform::SecretBuffer out(text_.size() - at_);
     for (;;) {
-      if (at_ >= text_.size()) return error("unterminated string");
+      if (at_ >= text_.size()) return error(UNTERMINATED_STRING);
       auto c = static_cast<unsigned char>(text_[at_]);
       if (c == '"') {
         ++at_;
@@ -155,7 +162,7 @@ class PayloadReader {
       if (c < 0x20) return error("control character in string");
       if (c == '\\') {
         ++at_;
-        if (at_ >= text_.size()) return error("unterminated string");
+        if (at_ >= text_.size()) return error(UNTERMINATED_STRING);
         char e = text_[at_++];
         switch (e) {
           case '"': (void)out.push_back('"'); break;
@@ -170,11 +177,11 @@ class PayloadReader {
             auto unit = read_hex4();
             if (!unit) return error("invalid \\u escape");
             std::uint32_t code = *unit;
-            if (code >= 0xdc00 && code <= 0xdfff) return error("unpaired surrogate");
+            if (code >= 0xdc00 && code <= 0xdfff) return error(UNPAIRED_SURROGATE);
             if (code >= 0xd800 && code <= 0xdbff) {
-              if (!consume('\\') || !consume('u')) return error("unpaired surrogate");
+              if (!consume('\\') || !consume('u')) return error(UNPAIRED_SURROGATE);
               auto low = read_hex4();
-              if (!low || *low < 0xdc00 || *low > 0xdfff) return error("unpaired surrogate");
+              if (!low || *low < 0xdc00 || *low > 0xdfff) return error(UNPAIRED_SURROGATE);
               code = 0x10000 + ((code - 0xd800) << 10) + (*low - 0xdc00);
             }
             append_utf8(out, code);
@@ -201,12 +208,12 @@ class PayloadReader {
     };
     std::size_t start = at_;
     std::size_t whole = digits();
-    if (whole == 0) return error("invalid value");
-    if (whole > 1 && text_[start] == '0') return error("invalid number");
-    if (consume('.') && digits() == 0) return error("invalid number");
+    if (whole == 0) return error(INVALID_VALUE);
+    if (whole > 1 && text_[start] == '0') return error(INVALID_NUMBER);
+    if (consume('.') && digits() == 0) return error(INVALID_NUMBER);
     if (consume('e') || consume('E')) {
       if (!consume('+')) consume('-');
-      if (digits() == 0) return error("invalid number");
+      if (digits() == 0) return error(INVALID_NUMBER);
     }
     return {};
   }
@@ -231,7 +238,7 @@ class PayloadReader {
           auto name = read_string();
           if (!name) return std::unexpected(name.error());
           skip_space();
-          if (!consume(':')) return error("expected ':'");
+          if (!consume(':')) return error(EXPECTED_COLON);
           skip_space();
         }
         auto inner = skip_value(depth + 1);
@@ -239,7 +246,7 @@ class PayloadReader {
         skip_space();
         if (consume(',')) continue;
         if (consume(close)) return {};
-        return error(c == '{' ? "expected ',' or '}'" : "expected ',' or ']'");
+        return error(c == '{' ? EXPECTED_OBJECT_END : "expected ',' or ']'");
       }
     }
     for (std::string_view literal : {"true", "false", "null"}) {
@@ -249,7 +256,7 @@ class PayloadReader {
       }
     }
     if (c == '-' || (c >= '0' && c <= '9')) return skip_number();
-    return error("invalid value");
+    return error(INVALID_VALUE);
   }
 
   std::string_view text_;

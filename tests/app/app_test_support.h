@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/app_paths.h"
-#include "app/wallet_services.h"
+#include "app/jobs/wallet_services.h"
 #include "chainsim_process.h"
 #include "scoped_environment.h"
 #include "ui_harness.h"

@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
-#include "app/background.h"
-#include "app/fonts.h"
-#include "app/layout.h"
+#include "app/ui/backdrop_picture.h"
+#include "app/ui/fonts.h"
+#include "app/ui/layout.h"
+#include "app/ui/texts.h"
 #include "platform/utf8.h"
-#include "app/texts.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 // Work off the GUI thread is counted until everything it captured is gone, so
 // the program can let it end before tearing down at exit.
-#include "app/background_work.h"
+#include "app/jobs/background_work.h"
 
 #include <gtest/gtest.h>
 

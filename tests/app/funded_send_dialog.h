@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wallet_job.h"
+#include "app/jobs/wallet_job.h"
 #include "app_test_support.h"
 #include "bitcoin/transaction.h"
 #include "chainsim_process.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/history_table.h"
-#include "app/widget_dump.h"
+#include "app/automation/widget_dump.h"
+#include "app/screens/history_table.h"
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "bitcoin/transaction.h"

@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/wallet_job.h"
+#include "app/jobs/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
 #include "scoped_environment.h"

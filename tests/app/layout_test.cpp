@@ -1,5 +1,5 @@
 // Mapping of the design boxes into windows of several sizes and aspect ratios.
-#include "app/layout.h"
+#include "app/ui/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/frame.h"
-#include "app/phrase_window.h"
+#include "app/screens/phrase_window.h"
 #include "app_test_support.h"
 #include "wallet/vault_phrase.h"
 

@@ -1,7 +1,7 @@
 // Masked secret fields: typed text lands in the secret buffer, only mask
 // glyphs are drawn, copy and cut are refused, and the editor's own copies of
 // the text are wiped when the field lets go.
-#include "app/secret_field.h"
+#include "app/ui/secret_field.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

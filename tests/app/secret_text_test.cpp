@@ -1,5 +1,5 @@
 // The fixed-capacity secret buffer: no reallocation, wiped on clear.
-#include "app/secret_text.h"
+#include "app/ui/secret_text.h"
 
 #include <gtest/gtest.h>
 

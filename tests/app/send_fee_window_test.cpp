@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/wallet_job.h"
+#include "app/jobs/wallet_job.h"
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "chainsim_process.h"

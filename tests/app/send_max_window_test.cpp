@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/wallet_job.h"
-#include "app/widget_dump.h"
+#include "app/automation/widget_dump.h"
+#include "app/jobs/wallet_job.h"
+#include "app/screens/history_table.h"
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "chainsim_process.h"

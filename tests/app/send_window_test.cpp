@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/wallet_job.h"
+#include "app/jobs/wallet_job.h"
 #include "app_test_support.h"
 #include "chainsim_process.h"
 #include "send_dialog.h"

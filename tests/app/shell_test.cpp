@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/layout.h"
-#include "app/texts.h"
+#include "app/ui/layout.h"
+#include "app/ui/texts.h"
 #include "ui_harness.h"
 
 namespace app {

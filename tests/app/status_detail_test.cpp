@@ -1,12 +1,12 @@
 // Server texts on their way into the status line: bounded, one line, no
 // control characters; the whole text kept for the diagnostic line.
-#include "app/status_detail.h"
+#include "app/ui/status_detail.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/texts.h"
+#include "app/ui/texts.h"
 #include "platform/utf8.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app_paths.h"
-#include "app/qr_code.h"
+#include "app/ui/qr_code.h"
 #include "child_process.h"
 #include "platform/file_io.h"
 #include "ui_harness.h"

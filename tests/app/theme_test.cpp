@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/theme.h"
+#include "app/ui/theme.h"
 #include "ui_harness.h"
 
 namespace app {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/tor_progress.h"
-#include "app/wallet_job.h"
+#include "app/jobs/wallet_job.h"
+#include "app/ui/tor_progress.h"
 #include "app_test_support.h"
 
 namespace app {

@@ -17,10 +17,11 @@
 #include <string_view>
 
 #include "app/app_paths.h"
-#include "app/fonts.h"
+#include "app/automation/widget_registry.h"
 #include "app/frame.h"
+#include "app/ui/fonts.h"
+#include "app/ui/widgets.h"
 #include "app/wallet_app.h"
-#include "app/widgets.h"
 #include "bitcoin/bip39.h"
 #include "bitcoin/bytes.h"
 #include "bitcoin/hash.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/wallet_job.h"
-#include "app/widget_dump.h"
+#include "app/automation/widget_dump.h"
+#include "app/jobs/wallet_job.h"
 #include "app_test_support.h"
 
 namespace app {

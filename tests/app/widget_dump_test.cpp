@@ -1,6 +1,6 @@
 // The widget dump of the automation hook: owner-only, never written through a
 // link, whole frames only.
-#include "app/widget_dump.h"
+#include "app/automation/widget_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,33 @@ TEST(OneShotChannel, MessageCrossesThreadsAndSurvivesSenderExit) {
   auto got = receiver.try_take();
   ASSERT_TRUE(std::holds_alternative<int>(got));
   EXPECT_EQ(std::get<int>(got), 42);
+}
+
+TEST(PollOneShot, KeepsTheReceiverWhileNothingHasCome) {
+  auto [sender, receiver] = make_one_shot_channel<int>();
+  std::optional<OneShotReceiver<int>> kept(std::move(receiver));
+  EXPECT_TRUE(std::holds_alternative<ChannelPending>(poll_one_shot(kept)));
+  EXPECT_TRUE(kept.has_value());
+}
+
+TEST(PollOneShot, HandsOverTheMessageAndLetsGoOfTheReceiver) {
+  auto [sender, receiver] = make_one_shot_channel<int>();
+  std::optional<OneShotReceiver<int>> kept(std::move(receiver));
+  sender.send(7);
+  auto got = poll_one_shot(kept);
+  ASSERT_TRUE(std::holds_alternative<int>(got));
+  EXPECT_EQ(std::get<int>(got), 7);
+  EXPECT_FALSE(kept.has_value());
+  // Nothing more to take: the next look finds no receiver.
+  EXPECT_TRUE(std::holds_alternative<ChannelPending>(poll_one_shot(kept)));
+}
+
+TEST(PollOneShot, ReportsAWorkerGoneWithoutAMessageOnce) {
+  auto channel = make_one_shot_channel<int>();
+  std::optional<OneShotReceiver<int>> kept(std::move(channel.second));
+  { auto sender = std::move(channel.first); }
+  EXPECT_TRUE(std::holds_alternative<ChannelClosed>(poll_one_shot(kept)));
+  EXPECT_FALSE(kept.has_value());
 }
 
 }  // namespace

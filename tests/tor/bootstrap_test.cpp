@@ -265,7 +265,7 @@ TEST(StartTorRuntime, BusySocksAddressFailsAtOnce) {
   // A setup script that would leave a mark if it ran.
   write_file(temp.path / "home" / SETUP_SCRIPT_NAME, "touch \"$(dirname \"$0\")/ran\"\n");
   ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
-  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
+  ScopedEnvironment data{std::string(platform::USER_DATA_VARIABLE), temp.path / "data"};
   Listener busy(9250);
   ASSERT_TRUE(busy.ok()) << "127.0.0.1:9250 is taken by something else";
   auto started = std::chrono::steady_clock::now();
@@ -281,7 +281,7 @@ TEST(StartTorRuntime, BusyControlAddressFailsAtOnce) {
   TempFolder temp{"precheck"};
   write_file(temp.path / "home" / SETUP_SCRIPT_NAME, "touch \"$(dirname \"$0\")/ran\"\n");
   ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
-  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
+  ScopedEnvironment data{std::string(platform::USER_DATA_VARIABLE), temp.path / "data"};
   Listener control(9251);
   ASSERT_TRUE(control.ok()) << "127.0.0.1:9251 is taken by something else";
   auto runtime = start_tor_runtime();
@@ -301,7 +301,7 @@ TEST(StartTorRuntime, NoTorOutlivesAProgramKilledDuringBootstrap) {
   fs::copy_file(fake_tor_program(), source / TOR_NAME);
   write_file(source / "pluggable_transports" / LYREBIRD_NAME, "", true);
   ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
-  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
+  ScopedEnvironment data{std::string(platform::USER_DATA_VARIABLE), temp.path / "data"};
   ScopedEnvironment progress{"TALVO_FAKE_TOR_PROGRESS", "10"};  // never done
   ScopedEnvironment socks{"TALVO_FAKE_TOR_SOCKS", "listen"};
   ScopedEnvironment exit_code{"TALVO_FAKE_TOR_EXIT", std::nullopt};

@@ -515,7 +515,7 @@ TEST_P(StandInBeforeTheStart, StopsTheStartBeforeTorIsLaunched) {
   fs::copy_file(fake_tor_program(), source / TOR_NAME);
   write_file(source / "pluggable_transports" / LYREBIRD_NAME, "", true);
   ScopedEnvironment home{"TALVO_WALLET_HOME", temp.path / "home"};
-  ScopedEnvironment data{std::string(USER_DATA_VARIABLE), temp.path / "data"};
+  ScopedEnvironment data{std::string(platform::USER_DATA_VARIABLE), temp.path / "data"};
   ScopedEnvironment progress{"TALVO_FAKE_TOR_PROGRESS", "100"};
   ScopedEnvironment socks{"TALVO_FAKE_TOR_SOCKS", "listen"};
   ScopedEnvironment exit_code{"TALVO_FAKE_TOR_EXIT", std::nullopt};

@@ -24,7 +24,7 @@ class RuntimeLocation : public ::testing::Test {
   fs::path data = temp.path / "data";
   fs::path copy = data / "TALVO_WALLET" / "tor8";
   ScopedEnvironment home_variable{"TALVO_WALLET_HOME", home};
-  ScopedEnvironment data_variable{std::string(tor::USER_DATA_VARIABLE), data};
+  ScopedEnvironment data_variable{std::string(platform::USER_DATA_VARIABLE), data};
   std::optional<ScopedCurrentFolder> in_current;
 
   void SetUp() override {

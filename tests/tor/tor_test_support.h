@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/user_data_folder.h"
 #include "process_probe.h"
 #include "scoped_environment.h"
 #include "temp_folder.h"

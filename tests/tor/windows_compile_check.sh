@@ -40,13 +40,14 @@ else
   defines=(-DCURL_STATICLIB -DUTF8PROC_STATIC)
 fi
 
+# Every unit with its rooms (src/app/ui and the like).
 sources=()
-for source in "$root"/src/*/*.cpp; do
+while IFS= read -r source; do
   case "$source" in
     *_posix.cpp) continue ;;
   esac
   sources+=("$source")
-done
+done < <(find "$root/src" -name '*.cpp' | sort)
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -I{} "$compiler" -std=c++23 -Wall -Wextra -Werror -fsyntax-only \
     -I"$root/src" "${includes[@]}" "${defines[@]}" {}

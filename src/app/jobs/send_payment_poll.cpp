@@ -1,0 +1,71 @@
+#include "app/jobs/send_payment_poll.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "bitcoin/transaction.h"
+#include "wallet/payment.h"
+#include "wallet/sync_summary.h"
+
+namespace app {
+namespace {
+
+std::uint64_t seconds_since_epoch() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+void apply_outcome(WalletApp& app, SendOutcome outcome) {
+  const Language language = app.language;
+  if (!app.open_wallet) return;  // cannot happen: nothing closes the wallet while a payment runs
+  OpenWallet& open = *app.open_wallet;
+  open.wallet = std::move(outcome.wallet);
+
+  switch (outcome.stage) {
+    case SendOutcome::Stage::BuildFailed:
+      app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      return;
+    case SendOutcome::Stage::BroadcastFailed:
+      app.status = tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      return;
+    case SendOutcome::Stage::Sent:
+      break;
+  }
+  const wallet::SignedPayment& payment = *outcome.payment;
+  const std::string txid = bitcoin::txid_to_hex(bitcoin::compute_txid(payment.transaction));
+  const std::uint64_t now = seconds_since_epoch();
+  wallet::record_payment(open.wallet.chain, payment.transaction, now);
+  open.history.reset();
+  const wallet::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
+  open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
+  open.sync.fee_estimates = estimates;
+  app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +
+               texts::SEPARATOR_DOT + tr(language, texts::FEE) + texts::SEPARATOR_COLON +
+               std::to_string(payment.fee) + " sat";
+  app.send_recipient.clear();
+  app.send_amount.clear();
+  app.send_open = false;
+  app.send_confirmed = false;
+}
+
+}  // namespace
+
+void poll_send_job(WalletApp& app) {
+  auto taken = platform::poll_one_shot(app.send_job);
+  if (std::holds_alternative<platform::ChannelPending>(taken)) return;
+  if (auto* outcome = std::get_if<SendOutcome>(&taken)) {
+    apply_outcome(app, std::move(*outcome));
+    return;
+  }
+  // The worker ended without handing the wallet back: it cannot be used any
+  // more, so it is closed like after "SYNC".
+  app.open_wallet.reset();
+  app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
+                              "payment ended without a result");
+}
+
+}  // namespace app
