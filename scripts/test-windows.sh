@@ -108,6 +108,10 @@ done
 # counts as passed: here none may be skipped.
 if grep -q "(Skipped)" "$ctest_log"; then failures+=("tests were skipped under Wine (see $ctest_log)"); fi
 say "unit tests done ($((SECONDS - started)) s)"
+# Wine's server can outlive a killed test's socket, still bound; the window
+# runs start with a fresh server so that no such leftover holds Tor's ports.
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 # 5. The real window under Wine against chainsim.
 close_tool=$build/x11_close_window

@@ -18,4 +18,6 @@ bool port_accepts(int port) {
   return platform::tcp_connect(endpoint, std::chrono::seconds(2)).has_value();
 }
 
+bool port_free(int port) { return TestSocket::listen(port).has_value(); }
+
 }  // namespace talvo::test

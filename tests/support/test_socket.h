@@ -51,5 +51,8 @@ class TestSocket {
 int free_port();
 // Whether something accepts connections on 127.0.0.1:port.
 bool port_accepts(int port);
+// Whether a listener could take 127.0.0.1:port now. A port whose listener
+// is gone but still bound (a full backlog refuses connections) is not free.
+bool port_free(int port);
 
 }  // namespace talvo::test

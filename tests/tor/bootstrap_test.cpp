@@ -329,12 +329,12 @@ TEST(StartTorRuntime, NoTorOutlivesAProgramKilledDuringBootstrap) {
   if (!gone) talvo::test::kill_process(tor_pid);  // so that a failure leaves nothing behind
   // A dead process's listener is closed by the system soon after, not
   // necessarily at once (Wine's server does it on its own time).
-  bool closed = false;
-  for (int i = 0; i < 60 && !closed; ++i) {
-    closed = !talvo::test::port_accepts(9251);
-    if (!closed) std::this_thread::sleep_for(50ms);
+  bool freed = false;
+  for (int i = 0; i < 60 && !freed; ++i) {
+    freed = talvo::test::port_free(9251);
+    if (!freed) std::this_thread::sleep_for(50ms);
   }
-  EXPECT_TRUE(closed) << "Tor's control port still accepts connections";
+  EXPECT_TRUE(freed) << "Tor's control port is still taken";
 }
 
 }  // namespace

@@ -531,12 +531,12 @@ TEST_P(StandInBeforeTheStart, StopsTheStartBeforeTorIsLaunched) {
   ASSERT_EQ(stale.size(), 32u);
   // The ended Tor's listeners close soon, not necessarily at once (Wine).
   for (int port : {9250, 9251}) {
-    bool closed = false;
-    for (int i = 0; i < 60 && !closed; ++i) {
-      closed = !talvo::test::port_accepts(port);
-      if (!closed) std::this_thread::sleep_for(50ms);
+    bool freed = false;
+    for (int i = 0; i < 60 && !freed; ++i) {
+      freed = talvo::test::port_free(port);
+      if (!freed) std::this_thread::sleep_for(50ms);
     }
-    ASSERT_TRUE(closed) << "port " << port << " stays open after the earlier run";
+    ASSERT_TRUE(freed) << "port " << port << " stays taken after the earlier run";
   }
 
   const int port = GetParam();

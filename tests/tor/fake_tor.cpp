@@ -43,6 +43,7 @@
 // microsocks it started dies with it.
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -365,7 +366,13 @@ int main(int argc, char** argv) {
     std::vector<TestSocket*> watched{&control};
     if (socks) watched.push_back(&*socks);
     if (client) watched.push_back(&*client);
-    auto ready = TestSocket::readable(watched, std::chrono::milliseconds(1000));
+    // Polled without waiting inside the system: Wine's server keeps a socket,
+    // listening, after a job kills a process that was waiting on it.
+    auto ready = TestSocket::readable(watched, std::chrono::milliseconds(0));
+    if (std::find(ready.begin(), ready.end(), true) == ready.end()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     for (std::size_t i = 0; i < watched.size(); ++i) {
       if (!ready[i]) continue;
       if (watched[i] == &control) {
