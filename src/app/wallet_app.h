@@ -15,6 +15,7 @@
 #include "app/jobs/send_payment.h"
 #include "app/jobs/wallet_services.h"
 #include "app/screens/phrase_window.h"
+#include "app/screens/send_dialog_state.h"
 #include "app/screens/send_preview.h"
 #include "app/ui/backdrop_picture.h"
 #include "app/ui/secret_text.h"
@@ -62,6 +63,8 @@ struct WalletApp {
   std::string send_fee_rate = "5";
   // The fee and total shown under the send dialog's fields.
   SendPreview send_preview;
+  // What was reviewed when the acknowledgement was ticked; MAX's fill.
+  SendDialogState send_dialog;
   SecretText restore_phrase{PHRASE_CAPACITY};
   SecretText restore_password{PASSWORD_CAPACITY};
   SecretText restore_confirm{PASSWORD_CAPACITY};

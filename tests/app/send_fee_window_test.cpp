@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <memory>
 #include <optional>
@@ -58,6 +59,36 @@ TEST(SendFeeHints, EachEstimateIsAButtonThatFillsTheFeeRate) {
   EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 мин · 12 sat/vB", "~30 мин · 8", "~1 ч · 5"}));
   d.ui.click("~30 мин · 8");
   EXPECT_EQ(d.ui.app().send_fee_rate, "8");
+}
+
+// The acknowledgement covers the fields as they stood when it was ticked: a
+// change typed or filled in afterwards clears it.
+TEST(SendReview, AnyChangeToTheFieldsClearsTheTick) {
+  const struct {
+    const char* name;
+    std::function<void(UiHarness&)> change;
+  } cases[] = {
+      {"recipient typed", [](UiHarness& ui) { ui.click("send_recipient"), ui.type("q"); }},
+      {"amount typed", [](UiHarness& ui) { ui.click("send_amount"), ui.type("1"); }},
+      {"fee rate typed", [](UiHarness& ui) { ui.click("send_fee_rate"), ui.type("0"); }},
+      {"fee hint pressed", [](UiHarness& ui) { ui.click("~10 min · 12 sat/vB"); }},
+  };
+  constexpr const char* TICK = "I checked the address and amount and understand this transfer is irreversible";
+  for (const auto& c : cases) {
+    Dialog d({12, 8, 5});
+    d.ui.app().send_amount = "0.001";
+    d.ui.frame();
+    d.ui.click(TICK);
+    ASSERT_TRUE(d.ui.find(SIGN)->enabled) << c.name;
+    c.change(d.ui);
+    EXPECT_FALSE(d.ui.app().send_confirmed) << c.name;
+    EXPECT_FALSE(d.ui.find(SIGN)->enabled) << c.name;
+    // Ticked again, it covers the fields as they are now.
+    d.ui.click(TICK);
+    d.ui.frame();
+    EXPECT_TRUE(d.ui.app().send_confirmed) << c.name;
+    EXPECT_TRUE(d.ui.find(SIGN)->enabled) << c.name;
+  }
 }
 
 TEST(SendFeeHints, OnlyTheEstimatesTheServerGaveAreShown) {

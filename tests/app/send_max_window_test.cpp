@@ -150,5 +150,32 @@ TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
   EXPECT_NE(format_widget_registry().find("\t" + txid + "\n"), std::string::npos);
 }
 
+// After MAX the amount is computed again for each new fee rate, and left
+// alone once the user edits it.
+TEST_F(FundedForMax, TheAmountFollowsTheFeeRateUntilItIsEdited) {
+  const auto max_at = [](std::uint64_t rate) { return wallet::format_btc_amount(180'000 - rate * (68 + 68 + 42)); };
+  ui.click("MAX");
+  ASSERT_EQ(ui.app().send_amount, max_at(2));
+  const struct {
+    const char* fee_rate;
+    std::string amount;
+  } steps[] = {
+      {"3", max_at(3)},
+      {"", max_at(3)},        // no rate: the amount stays
+      {"100000", max_at(3)},  // nothing payable at this rate: the amount stays
+      {"1", max_at(1)},
+  };
+  for (const auto& step : steps) {
+    ui.app().send_fee_rate = step.fee_rate;
+    ui.frame();
+    EXPECT_EQ(ui.app().send_amount, step.amount) << "fee rate \"" << step.fee_rate << "\"";
+  }
+  ui.app().send_amount = "0.001";
+  ui.frame();
+  ui.app().send_fee_rate = "4";
+  ui.frame();
+  EXPECT_EQ(ui.app().send_amount, "0.001") << "an edited amount is the user's";
+}
+
 }  // namespace
 }  // namespace app

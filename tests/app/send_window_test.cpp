@@ -50,6 +50,32 @@ TEST(SendDialog, ButtonWaitsForTheTick) {
   EXPECT_TRUE(d.ui.find(SIGN)->enabled);
 }
 
+// A refused attempt, whether by the checks in the dialog or by the worker,
+// leaves the acknowledgement to be given again.
+TEST(SendDialog, AFailedAttemptMustBeReviewedAgain) {
+  const struct {
+    const char* amount;
+    const char* status_prefix;
+  } cases[] = {
+      {"abc", "Amount error: "},
+      {"0.001", "Transaction error: "},  // the empty wallet cannot pay
+  };
+  for (const auto& c : cases) {
+    Dialog d;
+    d.ui.app().send_amount = c.amount;
+    d.ui.frame();
+    d.ui.click(TICK);
+    ASSERT_TRUE(d.ui.find(SIGN)->enabled) << c.amount;
+    d.ui.click(SIGN);
+    wait_until_idle(d.ui);
+    d.ui.frame();
+    EXPECT_TRUE(d.ui.app().status.starts_with(c.status_prefix)) << d.ui.app().status;
+    EXPECT_FALSE(d.ui.app().send_confirmed) << c.amount;
+    EXPECT_FALSE(d.ui.find(SIGN)->enabled) << c.amount;
+    EXPECT_EQ(d.ui.app().send_amount, c.amount) << "the fields stay as typed";
+  }
+}
+
 TEST(SendDialog, AmountAndFeeBothWrongReportsTheAmountOnly) {
   Dialog d;
   d.fill("abc", "x");

@@ -102,6 +102,29 @@ TEST(WalletScreen, SendIsDisabledWhileOffline) {
   EXPECT_TRUE(ui.shows("BITCOIN SIGNET · Backend: OFFLINE"));
 }
 
+// Offline the coins are unknown: a dash stands for each sum, never a zero
+// (even when the figures hold the last known ones); the count stays.
+TEST(WalletScreen, OfflineFiguresAreUnknownNotZero) {
+  for (const Language language : {Language::English, Language::Russian}) {
+    UiHarness ui;
+    ui.app().language = language;
+    ui.app().open_wallet.emplace(make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
+    ui.app().open_wallet->sync.confirmed = 326'254;
+    ui.app().open_wallet->sync.total = 326'254;
+    ui.frame();
+    const std::string confirmed = tr(language, texts::WALLET_CONFIRMED);
+    const std::string pending = tr(language, texts::WALLET_PENDING);
+    EXPECT_TRUE(ui.shows("—"));
+    EXPECT_TRUE(ui.shows(confirmed + ": —"));
+    EXPECT_TRUE(ui.shows(pending + ": —"));
+    EXPECT_FALSE(ui.shows("0 sat"));
+    EXPECT_FALSE(ui.shows("326254 sat"));
+    EXPECT_FALSE(ui.shows(confirmed + ": 0"));
+    EXPECT_FALSE(ui.shows(confirmed + ": 326254"));
+    EXPECT_FALSE(ui.shows(pending + ": 0"));
+  }
+}
+
 TEST(WalletScreen, SyncClosesTheWallet) {
   Screen s;
   s.ui.click("SYNC");

@@ -24,6 +24,8 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   if (!app.open_wallet) return;  // cannot happen: nothing closes the wallet while a payment runs
   OpenWallet& open = *app.open_wallet;
   open.wallet = std::move(outcome.wallet);
+  // A failed attempt is reviewed again before the next.
+  if (outcome.stage != SendOutcome::Stage::Sent) withdraw_review(app.send_confirmed, app.send_dialog);
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
@@ -49,7 +51,7 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   app.send_recipient.clear();
   app.send_amount.clear();
   app.send_open = false;
-  app.send_confirmed = false;
+  withdraw_review(app.send_confirmed, app.send_dialog);
 }
 
 }  // namespace
@@ -64,6 +66,7 @@ void poll_send_job(WalletApp& app) {
   // The worker ended without handing the wallet back: it cannot be used any
   // more, so it is closed like after "SYNC".
   app.open_wallet.reset();
+  withdraw_review(app.send_confirmed, app.send_dialog);
   app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
                               "payment ended without a result");
 }

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/ui/dialog.h"
@@ -65,18 +66,64 @@ void draw_fee_preview(WalletApp& app) {
   label(line, PREVIEW_TEXT_SIZE, COLOR_MUTED);
 }
 
+ReviewedInputs current_inputs(const WalletApp& app) {
+  return {app.send_recipient, app.send_amount, app.send_fee_rate};
+}
+
+// The acknowledgement covers the fields as they stood when it was ticked:
+// any later change to them, typed or filled by MAX or a fee hint, clears it.
+void keep_review_current(WalletApp& app) {
+  std::optional<ReviewedInputs>& reviewed = app.send_dialog.reviewed;
+  if (!app.send_confirmed) {
+    reviewed.reset();
+    return;
+  }
+  ReviewedInputs now = current_inputs(app);
+  if (!reviewed) {
+    reviewed = std::move(now);
+  } else if (*reviewed != now) {
+    withdraw_review(app.send_confirmed, app.send_dialog);
+  }
+}
+
+// After MAX the amount follows the fee rate and the recipient, until the
+// user edits the amount. A rate that does not parse, or a wallet that cannot
+// pay at it, leaves the amount alone: the preview line says what is wrong.
+void follow_max_amount(WalletApp& app) {
+  std::optional<MaxAmountFill>& fill = app.send_dialog.max_fill;
+  if (!fill) return;
+  if (app.send_amount != fill->amount) {
+    fill.reset();
+    return;
+  }
+  if (app.send_fee_rate == fill->fee_rate && app.send_recipient == fill->recipient) return;
+  fill->fee_rate = app.send_fee_rate;
+  fill->recipient = app.send_recipient;
+  const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
+  if (!fee_rate || *fee_rate == 0 || !app.open_wallet || app.send_job) return;
+  auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, *fee_rate);
+  if (!amount) return;
+  fill->amount = wallet::format_btc_amount(*amount);
+  app.send_amount = fill->amount;
+}
+
 // Parses the inputs on the GUI thread and, with a wallet open, moves its
-// wallet into a payment worker. Each refusal is one status text.
+// wallet into a payment worker. Each refusal is one status text, and the
+// acknowledgement must be given again.
 void submit_payment(WalletApp& app) {
   const Language language = app.language;
+  // Only what was reviewed is paid (the button is live only then).
+  if (!app.send_confirmed || app.send_dialog.reviewed != current_inputs(app)) return;
   auto amount = wallet::parse_btc_amount(app.send_amount);
   if (!amount) {
     app.status = tr_with_detail(language, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    withdraw_review(app.send_confirmed, app.send_dialog);
     return;
   }
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
   if (!fee_rate || *fee_rate == 0) {
     app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
+    withdraw_review(app.send_confirmed, app.send_dialog);
     return;
   }
   if (!app.open_wallet) return;
@@ -115,6 +162,7 @@ void fill_max_amount(WalletApp& app) {
     return;
   }
   app.send_amount = wallet::format_btc_amount(*amount);
+  app.send_dialog.max_fill = MaxAmountFill{app.send_amount, app.send_fee_rate, app.send_recipient};
 }
 
 void draw_content(WalletApp& app) {
@@ -137,8 +185,10 @@ void draw_content(WalletApp& app) {
   label(tr(language, texts::SEND_FEE_RATE), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   text_field("send_fee_rate", &app.send_fee_rate, SEND_CONTENT_WIDTH);
   draw_fee_hints(app, !sending);
+  follow_max_amount(app);
   draw_fee_preview(app);
   vspace(10);
+  keep_review_current(app);
   check_box(tr(language, texts::SEND_CONFIRM), &app.send_confirmed);
   vspace(8);
   if (plain_button(tr(language, texts::SEND_BUTTON), app.send_confirmed && !sending)) submit_payment(app);
@@ -159,7 +209,7 @@ void draw_send_window(WalletApp& app, bool* open) {
 
 void close_send_window(WalletApp& app) {
   app.send_open = false;
-  app.send_confirmed = false;
+  withdraw_review(app.send_confirmed, app.send_dialog);
 }
 
 }  // namespace app

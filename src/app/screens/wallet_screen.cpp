@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/automation/widget_registry.h"
@@ -44,6 +45,14 @@ void history_opener(WalletApp& app) {
   if (clicked) app.history_open = true;
 }
 
+// Offline nothing is known of the wallet's coins: a dash, not a zero that
+// reads as lost money.
+constexpr const char* UNKNOWN_FIGURE = "—";
+
+std::string figure(const OpenWallet& open, std::uint64_t value) {
+  return open.sync_error ? UNKNOWN_FIGURE : std::to_string(value);
+}
+
 const char* network_text(bitcoin::NetworkKind network) {
   return network == bitcoin::NetworkKind::Bitcoin ? texts::NETWORK_BITCOIN_MAINNET : texts::NETWORK_BITCOIN_SIGNET;
 }
@@ -55,7 +64,8 @@ void draw_wallet_screen(WalletApp& app) {
   const Language language = app.language;
   const wallet::SyncSummary& sync = open.sync;
 
-  counter(tr(language, texts::WALLET_BALANCE), std::to_string(sync.total) + " sat", 32);
+  counter(tr(language, texts::WALLET_BALANCE), open.sync_error ? UNKNOWN_FIGURE : std::to_string(sync.total) + " sat",
+          32);
   same_row(40);
   counter(tr(language, texts::WALLET_TRANSACTIONS), std::to_string(sync.tx_count), 28);
   history_opener(app);
@@ -84,7 +94,7 @@ void draw_wallet_screen(WalletApp& app) {
   same_row(8);
   if (styled_button(tr(language, texts::WALLET_SEND), ButtonVariant::Accent, !open.sync_error.has_value())) {
     app.send_open = true;
-    app.send_confirmed = false;
+    withdraw_review(app.send_confirmed, app.send_dialog);
   }
   same_row(8);
   if (styled_button(tr(language, texts::WALLET_SYNC), ButtonVariant::Normal, !sending)) {
@@ -102,10 +112,10 @@ void draw_wallet_screen(WalletApp& app) {
   label(std::string(network_text(open.wallet.network)) + texts::SEPARATOR_DOT + texts::BACKEND +
             texts::SEPARATOR_COLON + open.backend_label,
         13, COLOR_MUTED);
-  label(std::string(tr(language, texts::WALLET_CONFIRMED)) + texts::SEPARATOR_COLON + std::to_string(sync.confirmed),
+  label(std::string(tr(language, texts::WALLET_CONFIRMED)) + texts::SEPARATOR_COLON + figure(open, sync.confirmed),
         13, COLOR_MUTED);
   label(std::string(tr(language, texts::WALLET_PENDING)) + texts::SEPARATOR_COLON +
-            std::to_string(sync.trusted_pending + sync.untrusted_pending),
+            figure(open, sync.trusted_pending + sync.untrusted_pending),
         13, COLOR_MUTED);
   label(std::string(texts::CHANGE_ADDRESS) + texts::SEPARATOR_COLON + open.change_address, 11, COLOR_DIM);
 }

@@ -1,0 +1,42 @@
+// What the send dialog keeps between frames beyond its three fields and its
+// acknowledgement: what the user reviewed when ticking it, and whether MAX
+// still decides the amount.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The recipient, amount and fee rate as one text, to tell whether any of them
+// changed since the acknowledgement was ticked.
+struct ReviewedInputs {
+  std::string recipient;
+  std::string amount;
+  std::string fee_rate;
+  friend bool operator==(const ReviewedInputs&, const ReviewedInputs&) = default;
+};
+
+// The amount MAX filled in, and the fee rate and recipient it was computed
+// for: while the amount field still holds it, a new fee rate or recipient
+// computes it again.
+struct MaxAmountFill {
+  std::string amount;
+  std::string fee_rate;
+  std::string recipient;
+};
+
+struct SendDialogState {
+  // Set on the first frame that finds the acknowledgement ticked; any change
+  // to what it holds clears the acknowledgement.
+  std::optional<ReviewedInputs> reviewed;
+  std::optional<MaxAmountFill> max_fill;
+};
+
+// Unticks the acknowledgement: what the user ticks next is reviewed anew.
+inline void withdraw_review(bool& confirmed, SendDialogState& state) {
+  confirmed = false;
+  state.reviewed.reset();
+}
+
+}  // namespace app
