@@ -15,6 +15,7 @@
 #include "chainsim_process.h"
 #include "network/backends.h"
 #include "network/transport.h"
+#include "wallet/sync.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
   std::string result;
   {
     auto wallet = bench::bench_wallet("memory");
-    auto summary = network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options);
+    auto answer =
+        network::electrum_attempt(wallet.full_scan_request(), sim.electrum_url(), std::nullopt, options);
+    auto summary = answer ? wallet::apply_and_summarize(wallet, *answer)
+                          : talvo::Result<wallet::SyncSummary>(std::unexpected(answer.error()));
     result = summary ? "synced, " + std::to_string(summary->tx_count) + " transactions"
                      : "failed: " + summary.error().message.substr(0, summary.error().message.find('\n'));
   }

@@ -10,6 +10,7 @@
 #include "bench_wallet.h"
 #include "chainsim_process.h"
 #include "network/backends.h"
+#include "wallet/sync.h"
 
 namespace {
 
@@ -29,8 +30,12 @@ Run run(talvo::test::ChainsimProcess& sim, bool electrum, bool sequential) {
   options.stats = &stats;
   auto wallet = bench::bench_wallet("bench");
   const auto start = std::chrono::steady_clock::now();
-  auto summary = electrum ? network::electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options)
-                          : network::esplora_attempt(wallet, sim.esplora_url(), std::nullopt, options);
+  const chain::FullScanRequest request = wallet.full_scan_request();
+  auto answer = electrum ? network::electrum_attempt(request, sim.electrum_url(), std::nullopt, options)
+                         : network::esplora_attempt(request, sim.esplora_url(), std::nullopt, options);
+  // The wallet's apply is part of a sync, so it is timed too.
+  auto summary = answer ? wallet::apply_and_summarize(wallet, *answer)
+                        : talvo::Result<wallet::SyncSummary>(std::unexpected(answer.error()));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!summary) {

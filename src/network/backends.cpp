@@ -25,25 +25,17 @@ talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point sta
   return error;
 }
 
-// Applying a server's update is part of the attempt: the cancel flag and the
-// attempt's time limit stop it too.
-talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
-                                                       const chain::Update& update,
-                                                       wallet::BackendKind kind,
-                                                       const std::string& endpoint,
-                                                       const wallet::FeeEstimates& fee_estimates,
-                                                       std::chrono::steady_clock::time_point started,
-                                                       const AttemptOptions& options) {
-  const chain::StopCheck stop = [&]() -> talvo::Result<void> {
-    if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
-    if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
-      return talvo::fail(std::string(DEADLINE_PASSED));
+// The answer keeps the attempt's limits for the wallet's apply.
+BackendAnswer answer_of(BackendKind kind, const std::string& endpoint, chain::Update update,
+                        const FeeEstimates& fee_estimates, std::chrono::steady_clock::time_point started,
+                        const AttemptOptions& options) {
+  const chain::StopCheck stop = [cancel = options.cancel, deadline = started + options.attempt_limit]()
+      -> talvo::Result<void> {
+    if (is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+    if (std::chrono::steady_clock::now() >= deadline) return talvo::fail(std::string(DEADLINE_PASSED));
     return {};
   };
-  if (auto applied = wallet.apply_update(update, stop); !applied) return std::unexpected(applied.error());
-  wallet::SyncSummary summary = wallet::summarize_wallet(wallet, kind, endpoint);
-  summary.fee_estimates = fee_estimates;
-  return summary;
+  return {kind, endpoint, std::move(update), fee_estimates, stop};
 }
 
 // An accepting server answers with the transaction's id; any other answer
@@ -84,34 +76,32 @@ ClientSettings client_settings(const std::optional<std::string>& socks_address,
                         std::chrono::steady_clock::now() + options.attempt_limit, options.cancel};
 }
 
-talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
-                                                    const std::string& endpoint,
-                                                    const std::optional<std::string>& socks_address,
-                                                    const AttemptOptions& options) {
+talvo::Result<BackendAnswer> electrum_attempt(const chain::FullScanRequest& request,
+                                              const std::string& endpoint,
+                                              const std::optional<std::string>& socks_address,
+                                              const AttemptOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   auto client = connect_electrum(endpoint, socks_address, options);
   if (!client) return std::unexpected(timed(client.error(), started, options));
-  wallet::FeeEstimates estimates;
-  auto update = electrum_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
+  FeeEstimates estimates;
+  auto update = electrum_full_scan(*client, request, options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Electrum, endpoint, estimates,
-                             started, options);
+  return answer_of(BackendKind::Electrum, endpoint, std::move(*update), estimates, started, options);
 }
 
-talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
-                                                   const std::string& endpoint,
-                                                   const std::optional<std::string>& socks_address,
-                                                   const AttemptOptions& options) {
+talvo::Result<BackendAnswer> esplora_attempt(const chain::FullScanRequest& request,
+                                             const std::string& endpoint,
+                                             const std::optional<std::string>& socks_address,
+                                             const AttemptOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   auto client = esplora_client(endpoint, socks_address, options);
   if (!client) return std::unexpected(timed(client.error(), started, options));
-  wallet::FeeEstimates estimates;
-  auto update = esplora_full_scan(*client, wallet.full_scan_request(), options.scan, &estimates);
+  FeeEstimates estimates;
+  auto update = esplora_full_scan(*client, request, options.scan, &estimates);
   report(options, client->stats());
   if (!update) return std::unexpected(timed(update.error(), started, options));
-  return apply_and_summarize(wallet, *update, wallet::BackendKind::Esplora, endpoint, estimates,
-                             started, options);
+  return answer_of(BackendKind::Esplora, endpoint, std::move(*update), estimates, started, options);
 }
 
 talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,

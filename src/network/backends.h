@@ -1,7 +1,7 @@
 // One attempt against one endpoint, and one broadcast to one endpoint, for
-// each kind of backend. An attempt connects, runs the full scan, applies the
-// update to the wallet and returns the summary; any failure leaves the wallet
-// as it was. Every call makes its own client and drops it before returning.
+// each kind of backend. An attempt connects, runs the full scan and returns
+// what the server told: the wallet applies the update itself. Every call makes
+// its own client and drops it before returning.
 #pragma once
 
 #include <chrono>
@@ -9,12 +9,14 @@
 #include <string>
 
 #include "bitcoin/transaction.h"
-#include "chain/wallet.h"
+#include "chain/canonical_view.h"
+#include "chain/update.h"
+#include "network/backend_kind.h"
 #include "network/client_settings.h"
+#include "network/fee_hints.h"
 #include "network/scan_options.h"
 #include "network/transport_stats.h"
 #include "platform/result.h"
-#include "wallet/sync_summary.h"
 
 namespace network {
 
@@ -37,15 +39,26 @@ struct AttemptOptions {
 ClientSettings client_settings(const std::optional<std::string>& socks_address,
                                const AttemptOptions& options);
 
-talvo::Result<wallet::SyncSummary> electrum_attempt(chain::Wallet& wallet,
-                                                    const std::string& endpoint,
-                                                    const std::optional<std::string>& socks_address,
-                                                    const AttemptOptions& options = {});
+// What one attempt brought back from its server.
+struct BackendAnswer {
+  BackendKind kind = BackendKind::Electrum;
+  std::string endpoint;
+  chain::Update update;
+  FeeEstimates fee_estimates{};
+  // Applying the update is still part of the attempt: this fails once the
+  // attempt's cancel flag is raised or its time limit has passed.
+  chain::StopCheck stop;
+};
 
-talvo::Result<wallet::SyncSummary> esplora_attempt(chain::Wallet& wallet,
-                                                   const std::string& endpoint,
-                                                   const std::optional<std::string>& socks_address,
-                                                   const AttemptOptions& options = {});
+talvo::Result<BackendAnswer> electrum_attempt(const chain::FullScanRequest& request,
+                                              const std::string& endpoint,
+                                              const std::optional<std::string>& socks_address,
+                                              const AttemptOptions& options = {});
+
+talvo::Result<BackendAnswer> esplora_attempt(const chain::FullScanRequest& request,
+                                             const std::string& endpoint,
+                                             const std::optional<std::string>& socks_address,
+                                             const AttemptOptions& options = {});
 
 talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std::string& endpoint,
                                        const std::optional<std::string>& socks_address,

@@ -95,7 +95,7 @@ std::size_t answer_limit(Asked::Kind kind) {
 class Scan {
  public:
   Scan(ElectrumClient& client, const chain::FullScanRequest& request, const ScanOptions& options,
-       wallet::FeeEstimates* fee_estimates)
+       FeeEstimates* fee_estimates)
       : client_(client), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
@@ -120,7 +120,7 @@ class Scan {
   ElectrumClient& client_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
-  wallet::FeeEstimates* fee_estimates_;
+  FeeEstimates* fee_estimates_;
 
   std::vector<ElectrumRequest> requests_;
   std::vector<Asked> asked_;
@@ -148,8 +148,8 @@ void Scan::plan_handshake() {
     ask({"blockchain.block.headers", json::array({height, 1})}, {Asked::Kind::LocalBlock, height});
   // Fee estimates ride along in the first flight: no exchange of their own.
   if (fee_estimates_) {
-    for (std::uint32_t i = 0; i < wallet::FEE_TARGET_BLOCKS.size(); ++i) {
-      ElectrumRequest estimate{"blockchain.estimatefee", json::array({wallet::FEE_TARGET_BLOCKS[i]})};
+    for (std::uint32_t i = 0; i < FEE_TARGET_BLOCKS.size(); ++i) {
+      ElectrumRequest estimate{"blockchain.estimatefee", json::array({FEE_TARGET_BLOCKS[i]})};
       estimate.optional = true;
       ask(std::move(estimate), {Asked::Kind::FeeEstimate, i});
     }
@@ -376,7 +376,7 @@ talvo::Result<chain::Update> Scan::finish() {
 talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const chain::FullScanRequest& request,
                                                 const ScanOptions& options,
-                                                wallet::FeeEstimates* fee_estimates) {
+                                                FeeEstimates* fee_estimates) {
   return Scan(client, request, options, fee_estimates).run();
 }
 

@@ -25,8 +25,8 @@
 
 #include "chain/update.h"
 #include "network/electrum_client.h"
+#include "network/fee_hints.h"
 #include "network/scan_options.h"
-#include "wallet/fee_estimates.h"
 #include "platform/result.h"
 
 namespace network {
@@ -37,6 +37,6 @@ inline constexpr std::string_view ELECTRUM_PROTOCOL_VERSION = "1.4";
 talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
                                                 const chain::FullScanRequest& request,
                                                 const ScanOptions& options = {},
-                                                wallet::FeeEstimates* fee_estimates = nullptr);
+                                                FeeEstimates* fee_estimates = nullptr);
 
 }  // namespace network

@@ -158,7 +158,7 @@ struct ListPaging {
 class Scan {
  public:
   Scan(const EsploraRound& send_round, const chain::FullScanRequest& request,
-       const ScanOptions& options, wallet::FeeEstimates* fee_estimates)
+       const ScanOptions& options, FeeEstimates* fee_estimates)
       : send_round_(send_round), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
@@ -184,7 +184,7 @@ class Scan {
   const EsploraRound& send_round_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
-  wallet::FeeEstimates* fee_estimates_;
+  FeeEstimates* fee_estimates_;
   std::vector<HttpRequest> requests_;
   std::vector<Asked> asked_;
 
@@ -393,7 +393,7 @@ talvo::Result<chain::Update> Scan::finish() {
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options,
-                                               wallet::FeeEstimates* fee_estimates) {
+                                               FeeEstimates* fee_estimates) {
   client.set_byte_budget({options.max_flight_bytes, options.max_scan_bytes});
   const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
     return client.send_all(requests);
@@ -404,7 +404,7 @@ talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options,
-                                               wallet::FeeEstimates* fee_estimates) {
+                                               FeeEstimates* fee_estimates) {
   return Scan(send_round, request, options, fee_estimates).run();
 }
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "chain/update.h"
+#include "network/fee_hints.h"
 #include "network/http_client.h"
 #include "network/scan_options.h"
-#include "wallet/fee_estimates.h"
 #include "platform/result.h"
 
 namespace network {
@@ -42,7 +42,7 @@ inline constexpr std::size_t ESPLORA_CHAIN_PAGE_SIZE = 25;
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options = {},
-                                               wallet::FeeEstimates* fee_estimates = nullptr);
+                                               FeeEstimates* fee_estimates = nullptr);
 
 // One round of requests to the answers in their order: HttpClient::send_all
 // in the wallet; the fuzz targets answer from memory.
@@ -51,6 +51,6 @@ using EsploraRound =
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options = {},
-                                               wallet::FeeEstimates* fee_estimates = nullptr);
+                                               FeeEstimates* fee_estimates = nullptr);
 
 }  // namespace network

@@ -14,11 +14,11 @@ namespace {
 std::optional<std::uint64_t> from_number(const nlohmann::json& value, double scale) {
   if (!value.is_number()) return std::nullopt;
   const double millisat = value.get<double>() * scale;
-  if (!(millisat > 0) || millisat > double(wallet::MAX_FEE_ESTIMATE_SAT_PER_VB) * 1000) return std::nullopt;
+  if (!(millisat > 0) || millisat > double(MAX_FEE_ESTIMATE_SAT_PER_VB) * 1000) return std::nullopt;
   // A decimal figure a binary double cannot hold exactly is not rounded up
   // past the thousandth it names.
   const double rounded = std::ceil(millisat - 1e-6);
-  return wallet::fee_estimate_from_millisat_per_vb(static_cast<std::uint64_t>(rounded < 1 ? 1 : rounded));
+  return fee_estimate_from_millisat_per_vb(static_cast<std::uint64_t>(rounded < 1 ? 1 : rounded));
 }
 
 }  // namespace
@@ -28,13 +28,13 @@ std::optional<std::uint64_t> electrum_fee_estimate(const nlohmann::json& btc_per
   return from_number(btc_per_kb, 1e8);
 }
 
-wallet::FeeEstimates esplora_fee_estimates(std::string_view body) {
-  wallet::FeeEstimates estimates;
+FeeEstimates esplora_fee_estimates(std::string_view body) {
+  FeeEstimates estimates;
   if (body.size() > MAX_FEE_ESTIMATES_BYTES) return estimates;
   const nlohmann::json table = parse_server_json(body);
   if (!table.is_object()) return estimates;
-  for (std::size_t i = 0; i < wallet::FEE_TARGET_BLOCKS.size(); ++i) {
-    const auto entry = table.find(std::to_string(wallet::FEE_TARGET_BLOCKS[i]));
+  for (std::size_t i = 0; i < FEE_TARGET_BLOCKS.size(); ++i) {
+    const auto entry = table.find(std::to_string(FEE_TARGET_BLOCKS[i]));
     if (entry != table.end()) estimates.sat_per_vb[i] = from_number(*entry, 1e3);
   }
   return estimates;

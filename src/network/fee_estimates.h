@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "wallet/fee_estimates.h"
+#include "network/fee_hints.h"
 
 namespace network {
 
@@ -25,6 +25,6 @@ inline constexpr std::size_t MAX_ESTIMATEFEE_LINE_BYTES = 1024;
 std::optional<std::uint64_t> electrum_fee_estimate(const nlohmann::json& btc_per_kb);
 
 // The FEE_TARGET_BLOCKS entries of a "/fee-estimates" body.
-wallet::FeeEstimates esplora_fee_estimates(std::string_view body);
+FeeEstimates esplora_fee_estimates(std::string_view body);
 
 }  // namespace network

@@ -10,17 +10,24 @@ namespace {
 
 constexpr const char* SOCKS_ADDRESS_MISSING = "Tor SOCKS address is missing";
 
-Attempts<wallet::SyncSummary> attempts_for(chain::Wallet& wallet,
-                                           const std::optional<std::string>& socks_address,
-                                           const AttemptOptions& options) {
+// An answer the caller does not take fails its attempt like a server fault.
+talvo::Result<BackendAnswer> taken(talvo::Result<BackendAnswer> answer, const TakeAnswer& take) {
+  if (!answer) return answer;
+  if (auto took = take(*answer); !took) return std::unexpected(took.error());
+  return answer;
+}
+
+Attempts<BackendAnswer> attempts_for(const chain::FullScanRequest& request, const TakeAnswer& take,
+                                     const std::optional<std::string>& socks_address,
+                                     const AttemptOptions& options) {
   return {
-      [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
+      [&](const std::string& endpoint) -> talvo::Result<BackendAnswer> {
         if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
-        return electrum_attempt(wallet, endpoint, socks_address, options);
+        return taken(electrum_attempt(request, endpoint, socks_address, options), take);
       },
-      [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
+      [&](const std::string& endpoint) -> talvo::Result<BackendAnswer> {
         if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
-        return esplora_attempt(wallet, endpoint, socks_address, options);
+        return taken(esplora_attempt(request, endpoint, socks_address, options), take);
       },
   };
 }
@@ -34,62 +41,52 @@ AttemptOptions options_from(const BackendConfig& config, const CancelFlag& cance
 
 // A run stopped by the cancel flag reports that alone, not every endpoint's
 // "cancelled".
-talvo::Result<wallet::SyncSummary> unless_cancelled(talvo::Result<wallet::SyncSummary> result,
-                                                     const CancelFlag& cancel) {
+talvo::Result<BackendAnswer> unless_cancelled(talvo::Result<BackendAnswer> result, const CancelFlag& cancel) {
   if (!result && is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
   return result;
 }
 
 }  // namespace
 
-talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet, const EndpointTables& tables,
-                                               const AttemptOptions& options) {
-  return run_direct_route(tables, attempts_for(wallet, std::nullopt, options));
+talvo::Result<BackendAnswer> sync_direct(const chain::FullScanRequest& request, const TakeAnswer& take,
+                                         const EndpointTables& tables, const AttemptOptions& options) {
+  return run_direct_route(tables, attempts_for(request, take, std::nullopt, options));
 }
 
-talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet,
-                                                const std::string& socks_address,
-                                                const EndpointTables& tables,
-                                                const AttemptOptions& options,
-                                                std::ostream& diagnostics) {
-  return run_tor_route(tables, attempts_for(wallet, socks_address, options), diagnostics);
+talvo::Result<BackendAnswer> sync_via_tor(const chain::FullScanRequest& request, const TakeAnswer& take,
+                                          const std::string& socks_address, const EndpointTables& tables,
+                                          const AttemptOptions& options, std::ostream& diagnostics) {
+  return run_tor_route(tables, attempts_for(request, take, socks_address, options), diagnostics);
 }
 
-talvo::Result<wallet::SyncSummary> sync_direct(chain::Wallet& wallet, const CancelFlag& cancel) {
-  auto config = backend_config_from_environment(wallet.network());
+talvo::Result<BackendAnswer> sync_direct(const chain::FullScanRequest& request, const TakeAnswer& take,
+                                         const CancelFlag& cancel) {
+  auto config = backend_config_from_environment(request.network);
   if (!config) return std::unexpected(config.error());
-  return unless_cancelled(sync_direct(wallet, config->tables, options_from(*config, cancel)), cancel);
+  return unless_cancelled(sync_direct(request, take, config->tables, options_from(*config, cancel)), cancel);
 }
 
-talvo::Result<wallet::SyncSummary> sync_via_tor(chain::Wallet& wallet, const std::string& socks_address,
-                                                const CancelFlag& cancel) {
-  auto config = backend_config_from_environment(wallet.network());
+talvo::Result<BackendAnswer> sync_via_tor(const chain::FullScanRequest& request, const TakeAnswer& take,
+                                          const std::string& socks_address, const CancelFlag& cancel) {
+  auto config = backend_config_from_environment(request.network);
   if (!config) return std::unexpected(config.error());
   return unless_cancelled(
-      sync_via_tor(wallet, socks_address, config->tables, options_from(*config, cancel), std::cerr), cancel);
+      sync_via_tor(request, take, socks_address, config->tables, options_from(*config, cancel), std::cerr),
+      cancel);
 }
 
-talvo::Result<wallet::SyncSummary> sync_direct(wallet::LoadedWallet& wallet) {
-  return sync_direct(wallet.chain);
-}
-
-talvo::Result<wallet::SyncSummary> sync_via_tor(wallet::LoadedWallet& wallet,
-                                                const std::string& socks_address) {
-  return sync_via_tor(wallet.chain, socks_address);
-}
-
-talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, BackendKind kind,
                                           const std::string& endpoint, bool via_tor,
                                           const std::optional<std::string>& socks_address,
                                           const AttemptOptions& options) {
   if (via_tor && !socks_address) return talvo::fail(SOCKS_ADDRESS_MISSING);
   // Off the Tor route nothing goes through a proxy, whatever address is held.
   const std::optional<std::string> proxy = via_tor ? socks_address : std::nullopt;
-  if (kind == wallet::BackendKind::Esplora) return esplora_broadcast(tx, endpoint, proxy, options);
+  if (kind == BackendKind::Esplora) return esplora_broadcast(tx, endpoint, proxy, options);
   return electrum_broadcast(tx, endpoint, proxy, options);
 }
 
-talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+talvo::Result<void> broadcast_transaction(const bitcoin::Transaction& tx, BackendKind kind,
                                           const std::string& endpoint, bool via_tor,
                                           const std::optional<std::string>& socks_address) {
   if (via_tor && !socks_address) return talvo::fail(SOCKS_ADDRESS_MISSING);

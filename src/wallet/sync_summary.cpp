@@ -2,7 +2,7 @@
 
 namespace wallet {
 
-SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
+SyncSummary summarize_wallet(const chain::Wallet& wallet, network::BackendKind kind,
                              const std::string& endpoint) {
   const chain::CanonicalView& view = wallet.canonical();
   const chain::Balance b = wallet.balance(view);

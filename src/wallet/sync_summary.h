@@ -7,15 +7,14 @@
 #include <string>
 
 #include "chain/wallet.h"
-#include "wallet/fee_estimates.h"
+#include "network/backend_kind.h"
+#include "network/fee_hints.h"
 #include "wallet/loaded_wallet.h"
 
 namespace wallet {
 
-enum class BackendKind { Electrum, Esplora };
-
 struct SyncSummary {
-  BackendKind kind = BackendKind::Electrum;
+  network::BackendKind kind = network::BackendKind::Electrum;
   std::string endpoint;  // empty for a wallet opened offline
   std::uint64_t confirmed = 0;
   std::uint64_t trusted_pending = 0;
@@ -24,14 +23,14 @@ struct SyncSummary {
   std::uint64_t total = 0;
   std::size_t tx_count = 0;
   // What the server expects payments to need; summarize_wallet leaves them
-  // empty, an attempt fills in what its server told.
-  FeeEstimates fee_estimates{};
+  // empty, a sync fills in what its server told.
+  network::FeeEstimates fee_estimates{};
 };
 
 // Reads the wallet; cannot fail. The fee estimates stay empty.
-SyncSummary summarize_wallet(const chain::Wallet& wallet, BackendKind kind,
+SyncSummary summarize_wallet(const chain::Wallet& wallet, network::BackendKind kind,
                              const std::string& endpoint);
-inline SyncSummary summarize_wallet(const LoadedWallet& wallet, BackendKind kind,
+inline SyncSummary summarize_wallet(const LoadedWallet& wallet, network::BackendKind kind,
                                     const std::string& endpoint) {
   return summarize_wallet(wallet.chain, kind, endpoint);
 }

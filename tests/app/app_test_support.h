@@ -47,7 +47,7 @@ inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std:
         ++calls->sync_via_tor;
         return talvo::fail(message);
       },
-      .broadcast = [calls, message, broadcast_ok](const bitcoin::Transaction&, wallet::BackendKind, const std::string&,
+      .broadcast = [calls, message, broadcast_ok](const bitcoin::Transaction&, network::BackendKind, const std::string&,
                                                   bool, const std::optional<std::string>&) -> talvo::Result<void> {
         ++calls->broadcast;
         if (broadcast_ok) return {};

@@ -44,7 +44,7 @@ class FundedSendDialog : public ::testing::Test {
   std::shared_ptr<std::optional<bitcoin::Transaction>> capture_broadcast() {
     auto broadcast = std::make_shared<std::optional<bitcoin::Transaction>>();
     ui.app().services.broadcast = [real = ui.app().services.broadcast, broadcast](
-                                      const bitcoin::Transaction& tx, wallet::BackendKind kind,
+                                      const bitcoin::Transaction& tx, network::BackendKind kind,
                                       const std::string& endpoint, bool via_tor,
                                       const std::optional<std::string>& socks) {
       *broadcast = tx;

@@ -187,7 +187,7 @@ TEST_F(FundedWallet, PaymentReachesChainsimAndTheFiguresChangeAtOnce) {
 
 TEST_F(FundedWallet, WhileSendingNothingClosesTheWallet) {
   auto release = std::make_shared<std::atomic<bool>>(false);
-  ui.app().services.broadcast = [release](const bitcoin::Transaction&, wallet::BackendKind, const std::string&, bool,
+  ui.app().services.broadcast = [release](const bitcoin::Transaction&, network::BackendKind, const std::string&, bool,
                                           const std::optional<std::string>&) -> talvo::Result<void> {
     for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("server said no");
@@ -233,7 +233,7 @@ TEST_F(FundedWallet, AThrowingBroadcastIsABroadcastErrorAndTheWalletStaysUsable)
   const WalletServices real = ui.app().services;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.app().services.broadcast = [fault = c.fault](const bitcoin::Transaction&, wallet::BackendKind,
+    ui.app().services.broadcast = [fault = c.fault](const bitcoin::Transaction&, network::BackendKind,
                                                     const std::string&, bool,
                                                     const std::optional<std::string>&) -> talvo::Result<void> {
       fault();

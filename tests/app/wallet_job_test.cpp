@@ -412,8 +412,8 @@ TEST(WalletJob, ClosingTheWindowDuringTheFirstSyncIsSafe) {
 }
 
 TEST(WalletJob, BackendLabels) {
-  EXPECT_EQ(backend_label(wallet::BackendKind::Electrum, true), "ELECTRUM · TOR");
-  EXPECT_EQ(backend_label(wallet::BackendKind::Esplora, false), "ESPLORA · DIRECT");
+  EXPECT_EQ(backend_label(network::BackendKind::Electrum, true), "ELECTRUM · TOR");
+  EXPECT_EQ(backend_label(network::BackendKind::Esplora, false), "ESPLORA · DIRECT");
 }
 
 TEST(WalletJob, DirectRouteAgainstChainsim) {
@@ -433,7 +433,7 @@ TEST(WalletJob, DirectRouteAgainstChainsim) {
   const OpenWallet& open = *ui.app().open_wallet;
   EXPECT_EQ(ui.app().status, "Sync complete · ESPLORA · DIRECT");
   EXPECT_FALSE(open.sync_error);
-  EXPECT_EQ(open.sync.kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(open.sync.kind, network::BackendKind::Esplora);
   EXPECT_EQ(open.sync.endpoint, chainsim.esplora_url());
   EXPECT_EQ(open.sync.confirmed, 150'000u);
   EXPECT_EQ(open.sync.untrusted_pending, 20'000u);

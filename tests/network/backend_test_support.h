@@ -1,7 +1,8 @@
 // What the backend tests share: a wallet of plain P2WPKH scripts derived from
-// their keychain and index (no keys needed to scan), one chainsim server per
-// test program reset before each test, and a real SOCKS5 proxy (microsocks)
-// on a free loopback port.
+// their keychain and index (no keys needed to scan), an attempt whose answer
+// the wallet applies as a sync does, one chainsim server per test program
+// reset before each test, and a real SOCKS5 proxy (microsocks) on a free
+// loopback port.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "network/scan_common.h"
 #include "scoped_environment.h"
 #include "test_socket.h"
+#include "wallet/sync.h"
 
 namespace network::testing {
 
@@ -43,6 +45,25 @@ inline chain::Wallet test_wallet(bitcoin::NetworkKind network = bitcoin::Network
   return chain::Wallet(
       network, [](std::uint32_t i) { return test_script(chain::Keychain::External, i); },
       [](std::uint32_t i) { return test_script(chain::Keychain::Internal, i); });
+}
+
+// One attempt, its answer applied to `wallet` within the attempt's limits.
+inline talvo::Result<wallet::SyncSummary> applied(chain::Wallet& wallet,
+                                                  const talvo::Result<BackendAnswer>& answer) {
+  if (!answer) return std::unexpected(answer.error());
+  return wallet::apply_and_summarize(wallet, *answer);
+}
+
+inline talvo::Result<wallet::SyncSummary> electrum_sync(chain::Wallet& wallet, const std::string& endpoint,
+                                                        const std::optional<std::string>& socks_address,
+                                                        const AttemptOptions& options = {}) {
+  return applied(wallet, electrum_attempt(wallet.full_scan_request(), endpoint, socks_address, options));
+}
+
+inline talvo::Result<wallet::SyncSummary> esplora_sync(chain::Wallet& wallet, const std::string& endpoint,
+                                                       const std::optional<std::string>& socks_address,
+                                                       const AttemptOptions& options = {}) {
+  return applied(wallet, esplora_attempt(wallet.full_scan_request(), endpoint, socks_address, options));
 }
 
 using talvo::test::free_port;

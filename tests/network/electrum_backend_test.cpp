@@ -36,9 +36,9 @@ TEST_F(ElectrumBackend, FreshWalletAsksScripts0To19OfEachKeychainInOneRoundTrip)
   TransportStats stats;
   auto o = options();
   o.stats = &stats;
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, o);
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, o);
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
+  EXPECT_EQ(summary->kind, network::BackendKind::Electrum);
   EXPECT_EQ(summary->endpoint, sim().electrum_url());
   EXPECT_EQ(summary->total, 0u);
   EXPECT_EQ(summary->tx_count, 0u);
@@ -58,7 +58,7 @@ TEST_F(ElectrumBackend, FreshWalletAsksScripts0To19OfEachKeychainInOneRoundTrip)
 TEST_F(ElectrumBackend, HistoryAtTheLastScriptOfTheWindowExtendsTheScanTwentyBeyondIt) {
   fund(Keychain::External, 19, 50'000);
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 50'000u);
   EXPECT_EQ(summary->tx_count, 1u);
@@ -72,7 +72,7 @@ TEST_F(ElectrumBackend, HistoryAtReceiveIndex30AloneLiesBeyondTheStopGap) {
   // Scripts 0 to 19 are twenty without history: the scan ends there.
   fund(Keychain::External, 30, 50'000);
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->tx_count, 0u);
   EXPECT_FALSE(asked_script_hashes().contains(test_script_hash(Keychain::External, 20)));
@@ -82,7 +82,7 @@ TEST_F(ElectrumBackend, HistoryAtReceiveIndex30FollowingUsedScriptsIsFound) {
   fund(Keychain::External, 15, 1'000);
   fund(Keychain::External, 30, 50'000);
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 51'000u);
   EXPECT_EQ(wallet.keychains().last_used(Keychain::External), 30u);
@@ -95,7 +95,7 @@ TEST_F(ElectrumBackend, ConfirmedAndMempoolPaymentsWithFeesKnown) {
   fund(Keychain::External, 0, 70'000, /*confirmed=*/true);
   fund(Keychain::External, 1, 20'000, /*confirmed=*/false);
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 70'000u);
   EXPECT_EQ(summary->untrusted_pending, 20'000u);
@@ -109,14 +109,14 @@ TEST_F(ElectrumBackend, ShuffledAnswersAreMatchedById) {
   fund(Keychain::Internal, 2, 5'000, false);
   sim().post("/shuffle", {{"enabled", true}, {"seed", 7}});
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->total, 15'000u);
 }
 
 TEST_F(ElectrumBackend, CertificateForAnotherNameFailsBeforeAnyRequest) {
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_wrongname_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_wrongname_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_NE(summary.error().message.find("localhost"), std::string::npos) << summary.error().message;
   EXPECT_TRUE(logged("electrum", "").empty());
@@ -126,7 +126,7 @@ TEST_F(ElectrumBackend, WithoutTheTestAuthorityTheCertificateIsRefused) {
   auto wallet = test_wallet();
   auto o = options();
   o.ca_file.reset();
-  EXPECT_FALSE(electrum_attempt(wallet, sim().electrum_url(), std::nullopt, o));
+  EXPECT_FALSE(electrum_sync(wallet, sim().electrum_url(), std::nullopt, o));
   EXPECT_TRUE(logged("electrum", "").empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(ElectrumBackend, StalledServerFailsAfterTheTimeLimitLeavingTheWalletAlone
   sim().add_fault({{"server", "electrum"}, {"match", "get_merkle"}, {"action", "stall"}});
   auto wallet = test_wallet();
   const auto started = std::chrono::steady_clock::now();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt,
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt,
                                   options(std::chrono::milliseconds(400)));
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message, "Made one or multiple attempts, all errored:\n");
@@ -170,7 +170,7 @@ TEST_F(ElectrumBackend, BrokenAnswersAreRefused) {
     c.rule["server"] = "electrum";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+    auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
     ASSERT_FALSE(summary) << c.name;
     EXPECT_TRUE(summary.error().message.starts_with(c.message_start))
         << c.name << ": " << summary.error().message;
@@ -182,7 +182,7 @@ TEST_F(ElectrumBackend, BrokenAnswersAreRefused) {
 TEST_F(ElectrumBackend, ServerOfAnotherNetworkCannotConnect) {
   sim().post("/reset", {{"network", "bitcoin"}, {"blocks", 20}});
   auto wallet = test_wallet(bitcoin::NetworkKind::Signet);
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with(
       "introduced chain cannot connect with the original chain, try include height "))
@@ -193,11 +193,11 @@ TEST_F(ElectrumBackend, ServerOfAnotherNetworkCannotConnect) {
 TEST_F(ElectrumBackend, ReorganisationBetweenTwoSyncsIsFollowed) {
   const std::string txid = fund(Keychain::External, 0, 10'000);
   auto wallet = test_wallet();
-  ASSERT_TRUE(electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options()));
+  ASSERT_TRUE(electrum_sync(wallet, sim().electrum_url(), std::nullopt, options()));
   ASSERT_EQ(wallet.balance().confirmed, 10'000u);
   // The block holding the payment is replaced by two without it.
   sim().post("/reorg", {{"depth", 1}, {"blocks", 2}, {"drop_txids", {txid}}});
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 0u);
   EXPECT_EQ(wallet.tip_height(), sim().state()["height"].get<std::uint32_t>());

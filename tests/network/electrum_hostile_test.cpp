@@ -58,7 +58,7 @@ TEST_F(ElectrumHostile, MadeUpCoinbaseOnACheapMainnetChainIsNotConfirmed) {
   sim().post("/coinbase", {{"script_hex", test_script_hex(Keychain::External, 0)}});
   sim().post("/mine", {{"count", 2}});
   auto wallet = test_wallet(bitcoin::NetworkKind::Bitcoin);
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("block header at height ")) << summary.error().message;
   EXPECT_TRUE(summary.error().message.ends_with(
@@ -74,7 +74,7 @@ TEST_F(ElectrumHostile, AnchorHeaderThatMissesItsOwnTargetIsRefusedOnSignet) {
   sim().post("/mine", {{"count", 2}});
   sim().add_fault({{"server", "electrum"}, {"match", "block.header$"}, {"action", "unmined"}});
   auto wallet = test_wallet();
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message, "block header at height " + std::to_string(height) +
                                          " does not meet its own proof-of-work target");
@@ -109,7 +109,7 @@ TEST_F(ElectrumHostile, FloodOfValidButBulkyTransactionsEndsAtTheByteBudgets) {
     TransportStats stats;
     o.stats = &stats;
     auto wallet = test_wallet();
-    auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, o);
+    auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, o);
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message, c.message) << c.name;
     EXPECT_LT(stats.bytes_received, std::min(c.flight_bytes, c.scan_bytes) + 2 * MAX_ELECTRUM_LINE_BYTES)

@@ -30,9 +30,9 @@ using EsploraBackend = ChainsimTest;
 
 TEST_F(EsploraBackend, FreshWalletAsksScripts0To19OfEachKeychain) {
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->kind, network::BackendKind::Esplora);
   EXPECT_EQ(summary->total, 0u);
   EXPECT_EQ(summary->tx_count, 0u);
   auto expected = script_hashes(Keychain::External, 0, 19);
@@ -46,7 +46,7 @@ TEST_F(EsploraBackend, HistoryAtReceiveIndex7ReachesTheTwentiethEmptyScriptAfter
   fund(Keychain::External, 7, 30'000);
   fund(Keychain::Internal, 0, 4'000, /*confirmed=*/false);
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 30'000u);
   EXPECT_EQ(summary->trusted_pending + summary->untrusted_pending, 4'000u);
@@ -61,7 +61,7 @@ TEST_F(EsploraBackend, HistoryAtReceiveIndex7ReachesTheTwentiethEmptyScriptAfter
 TEST_F(EsploraBackend, LongHistoryIsFollowedThroughItsPages) {
   for (int i = 0; i < 30; ++i) fund(Keychain::External, 0, 1'000 + i);
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->tx_count, 30u);
   EXPECT_EQ(logged("esplora", "/txs/chain/").size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(EsploraBackend, EachConfirmationIsProvenAgainstOneHeaderPerBlock) {
   sim().post("/mine", {{"count", 1}});
   fund(Keychain::External, 2, 13'000);
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 36'000u);
   EXPECT_EQ(logged("esplora", "/merkle-proof").size(), 3u);
@@ -85,7 +85,7 @@ TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
   sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"},
                    {"status", 503}, {"count", -1}});
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("HTTP status 503")) << summary.error().message;
   const auto blocks = logged("esplora", "/blocks");
@@ -97,7 +97,7 @@ TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
 TEST_F(EsploraBackend, Status404FailsWithoutARepeat) {
   sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"}, {"status", 404}});
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("HTTP status 404")) << summary.error().message;
   EXPECT_EQ(logged("esplora", "/blocks").size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
     c.rule["server"] = "esplora";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt,
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt,
                                    options(c.timeout));
     ASSERT_FALSE(summary) << c.name;
     EXPECT_NE(summary.error().message.find(c.message_part), std::string::npos)
@@ -136,7 +136,7 @@ TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
 
 TEST_F(EsploraBackend, CertificateForAnotherNameIsRefused) {
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_wrongname_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_wrongname_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(logged("esplora", "").empty());
 }

@@ -45,7 +45,7 @@ TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) 
     o.scan.max_flight_bytes = c.flight_bytes;
     o.scan.max_scan_bytes = c.scan_bytes;
     auto wallet = test_wallet();
-    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, o);
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, o);
     if (c.message.empty()) {
       ASSERT_TRUE(summary) << c.name << ": " << summary.error().message;
       EXPECT_FALSE(wallet.keychains().last_used(Keychain::External)) << c.name;
@@ -63,7 +63,7 @@ TEST_F(EsploraHostile, MadeUpCoinbaseOnACheapMainnetChainIsNotConfirmed) {
   sim().post("/coinbase", {{"script_hex", test_script_hex(Keychain::External, 0)}});
   sim().post("/mine", {{"count", 2}});
   auto wallet = test_wallet(bitcoin::NetworkKind::Bitcoin);
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("block header at height ")) << summary.error().message;
   EXPECT_TRUE(summary.error().message.ends_with(
@@ -108,7 +108,7 @@ TEST_F(EsploraHostile, ConfirmationWithoutAValidProofFailsTheAttempt) {
     c.rule["server"] = "esplora";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message, c.message) << c.name;
     EXPECT_TRUE(wallet.transactions().empty()) << c.name;

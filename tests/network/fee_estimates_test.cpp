@@ -73,7 +73,7 @@ TEST_F(FeeEstimatesFromServers, ElectrumAsksInTheFirstFlightAndTheFreshSyncStays
   TransportStats stats;
   auto o = options();
   o.stats = &stats;
-  auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, o);
+  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, o);
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->fee_estimates.sat_per_vb, (Estimates{12, 8, 5}));
   EXPECT_EQ(stats.round_trips, 1u);
@@ -85,7 +85,7 @@ TEST_F(FeeEstimatesFromServers, ElectrumAsksInTheFirstFlightAndTheFreshSyncStays
 TEST_F(FeeEstimatesFromServers, EsploraAsksFeeEstimatesOnce) {
   fund(chain::Keychain::External, 0, 10'000);
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->fee_estimates.sat_per_vb, (Estimates{12, 8, 5}));
   EXPECT_EQ(summary->confirmed, 10'000u);
@@ -113,7 +113,7 @@ TEST_F(FeeEstimatesFromServers, ElectrumEstimatesThatFailOrLieAreLeftOutAndTheSy
     c.rule["match"] = "estimatefee";  // the first of them: the one-block target
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options());
+    auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
     ASSERT_TRUE(summary) << c.name << ": " << summary.error().message;
     EXPECT_EQ(summary->confirmed, 30'000u) << c.name;
     EXPECT_EQ(summary->fee_estimates.sat_per_vb, (Estimates{std::nullopt, 8, 5})) << c.name;
@@ -146,7 +146,7 @@ TEST_F(FeeEstimatesFromServers, EsploraEstimatesThatFailOrLieAreLeftOutAndTheSyn
     c.rule["match"] = "^/fee-estimates$";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
     ASSERT_TRUE(summary) << c.name << ": " << summary.error().message;
     EXPECT_EQ(summary->confirmed, 30'000u) << c.name;
     EXPECT_EQ(summary->fee_estimates.sat_per_vb, c.estimates) << c.name;
@@ -157,8 +157,8 @@ TEST_F(FeeEstimatesFromServers, ServerWithoutEstimatesSyncsWithNone) {
   sim().post("/fee_estimates", {{"estimates", nlohmann::json::object()}});
   for (const bool electrum : {true, false}) {
     auto wallet = test_wallet();
-    auto summary = electrum ? electrum_attempt(wallet, sim().electrum_url(), std::nullopt, options())
-                            : esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+    auto summary = electrum ? electrum_sync(wallet, sim().electrum_url(), std::nullopt, options())
+                            : esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
     ASSERT_TRUE(summary) << summary.error().message;
     EXPECT_TRUE(summary->fee_estimates.empty()) << (electrum ? "Electrum" : "Esplora");
   }

@@ -27,8 +27,8 @@ talvo::Result<wallet::SyncSummary> attempt(Kind kind, chain::Wallet& wallet,
                                            const AttemptOptions& options) {
   auto& sim = ChainsimTest::sim();
   return kind == Kind::Electrum
-             ? electrum_attempt(wallet, sim.electrum_url(), std::nullopt, options)
-             : esplora_attempt(wallet, sim.esplora_url(), std::nullopt, options);
+             ? electrum_sync(wallet, sim.electrum_url(), std::nullopt, options)
+             : esplora_sync(wallet, sim.esplora_url(), std::nullopt, options);
 }
 
 // Script hashes of one keychain whose history the attempt asked for.
@@ -89,7 +89,7 @@ TEST_F(HostileServer, RepeatedChainPageEndsTheListAndThePageCapHolds) {
   sim().add_fault({{"server", "esplora"}, {"match", "/txs/chain/"}, {"action", "repeat_page"},
                    {"count", -1}});
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(logged("esplora", "/txs/chain/").size(), 1u) << "a page with nothing new ends the list";
   EXPECT_EQ(summary->tx_count, 25u);
@@ -99,7 +99,7 @@ TEST_F(HostileServer, RepeatedChainPageEndsTheListAndThePageCapHolds) {
   auto o = options();
   o.scan.max_pages_per_script = 1;
   auto capped_wallet = test_wallet();
-  auto capped = esplora_attempt(capped_wallet, sim().esplora_url(), std::nullopt, o);
+  auto capped = esplora_sync(capped_wallet, sim().esplora_url(), std::nullopt, o);
   ASSERT_FALSE(capped);
   EXPECT_EQ(capped.error().message, "the transaction list of one script runs past 1 pages");
   EXPECT_EQ(capped_wallet.tip_height(), 0u);
@@ -140,9 +140,9 @@ TEST_F(HostileServer, MistypedEsploraAnswerFailsOnlyItsAttempt) {
                    {"field", "confirmed"}, {"value", 1}, {"count", -1}});
   const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
   auto wallet = test_wallet();
-  auto summary = sync_direct(wallet, tables, options());
+  auto summary = wallet::sync_direct(wallet, tables, options());
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
+  EXPECT_EQ(summary->kind, network::BackendKind::Electrum);
   EXPECT_EQ(summary->confirmed, 10'000u);
 }
 
@@ -173,9 +173,9 @@ TEST_F(HostileServer, AttemptStillAnsweringAtItsDeadlineFailsAndTheNextServerIsT
   o.attempt_limit = std::chrono::seconds(5);
   const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
   auto wallet = test_wallet();
-  auto summary = sync_direct(wallet, tables, o);
+  auto summary = wallet::sync_direct(wallet, tables, o);
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
+  EXPECT_EQ(summary->kind, network::BackendKind::Electrum);
   EXPECT_EQ(summary->confirmed, 7'000u);
 }
 
@@ -204,7 +204,7 @@ TEST_F(HostileServer, EsploraAttemptStopsAtItsFirstFailingAnswer) {
     c.rule["server"] = "esplora";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = esplora_attempt(wallet, sim().esplora_url(), std::nullopt, options());
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message, c.message) << c.name;
     // The fee estimates are optional: their failed answer frees a slot and a
@@ -229,8 +229,8 @@ TEST_F(HostileServer, CertificateNamingTheHostOnlyInItsSubjectIsRefused) {
     sim().clear_log();
     auto wallet = test_wallet();
     auto summary = kind == Kind::Electrum
-                       ? electrum_attempt(wallet, sim().electrum_cnonly_url(), std::nullopt, options())
-                       : esplora_attempt(wallet, sim().esplora_cnonly_url(), std::nullopt, options());
+                       ? electrum_sync(wallet, sim().electrum_cnonly_url(), std::nullopt, options())
+                       : esplora_sync(wallet, sim().esplora_cnonly_url(), std::nullopt, options());
     ASSERT_FALSE(summary) << name_of(kind);
     EXPECT_NE(summary.error().message.find("certificate"), std::string::npos)
         << name_of(kind) << ": " << summary.error().message;

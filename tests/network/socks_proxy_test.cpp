@@ -22,7 +22,7 @@ TEST_F(ElectrumBackend, ThroughSocksProxyAndNeverAroundIt) {
   auto wallet = test_wallet();
   {
     Microsocks proxy;
-    auto summary = electrum_attempt(wallet, sim().electrum_url(), proxy.address(), options());
+    auto summary = electrum_sync(wallet, sim().electrum_url(), proxy.address(), options());
     ASSERT_TRUE(summary) << summary.error().message;
     EXPECT_EQ(summary->confirmed, 10'000u);
   }
@@ -31,7 +31,7 @@ TEST_F(ElectrumBackend, ThroughSocksProxyAndNeverAroundIt) {
   const auto before = sim().connections()["electrum"]["tcp"].get<int>();
   const int closed_port = free_port();
   auto wallet2 = test_wallet();
-  auto summary = electrum_attempt(wallet2, sim().electrum_url(),
+  auto summary = electrum_sync(wallet2, sim().electrum_url(),
                                   "127.0.0.1:" + std::to_string(closed_port), options());
   ASSERT_FALSE(summary);
   EXPECT_EQ(sim().connections()["electrum"]["tcp"].get<int>(), before);
@@ -41,7 +41,7 @@ TEST_F(ElectrumBackend, HostNamesAreResolvedByTheProxy) {
   Microsocks proxy;
   auto wallet = test_wallet();
   // A name no resolver knows: the error is the proxy's, not a local lookup's.
-  auto summary = electrum_attempt(wallet, "ssl://no-such-host.invalid:50002", proxy.address(), options());
+  auto summary = electrum_sync(wallet, "ssl://no-such-host.invalid:50002", proxy.address(), options());
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message.find("Could not resolve host"), std::string::npos)
       << summary.error().message;
@@ -52,13 +52,13 @@ TEST_F(EsploraBackend, ThroughSocksProxyAndFailingWhenItIsClosed) {
   fund(Keychain::External, 2, 12'000);
   Microsocks proxy;
   auto wallet = test_wallet();
-  auto summary = esplora_attempt(wallet, sim().esplora_url(), proxy.address(), options());
+  auto summary = esplora_sync(wallet, sim().esplora_url(), proxy.address(), options());
   ASSERT_TRUE(summary) << summary.error().message;
   EXPECT_EQ(summary->confirmed, 12'000u);
 
   const auto before = sim().connections()["esplora"]["tcp"].get<int>();
   auto wallet2 = test_wallet();
-  auto failed = esplora_attempt(wallet2, sim().esplora_url(),
+  auto failed = esplora_sync(wallet2, sim().esplora_url(),
                                 "127.0.0.1:" + std::to_string(free_port()), options());
   ASSERT_FALSE(failed);
   EXPECT_EQ(sim().connections()["esplora"]["tcp"].get<int>(), before);
@@ -71,9 +71,9 @@ TEST_F(Strategy, TorRouteGoesThroughTheProxyElectrumFirst) {
                               {sim().esplora_url()}};
   auto wallet = test_wallet();
   std::ostringstream diagnostics;
-  auto summary = sync_via_tor(wallet, proxy.address(), tables, options(), diagnostics);
+  auto summary = wallet::sync_via_tor(wallet, proxy.address(), tables, options(), diagnostics);
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Electrum);
+  EXPECT_EQ(summary->kind, network::BackendKind::Electrum);
   EXPECT_EQ(summary->confirmed, 8'000u);
   const std::string lines = diagnostics.str();
   EXPECT_TRUE(lines.starts_with("TOR Electrum 1/2: " + sim().electrum_wrongname_url() +

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "backend_test_support.h"
 #include "bitcoin/bip39.h"
@@ -22,9 +25,9 @@ TEST_F(Strategy, DirectRouteTriesEsploraFirstAndStopsAtTheFirstSuccess) {
   const EndpointTables tables{{sim().electrum_url()},
                               {sim().esplora_wrongname_url(), sim().esplora_url()}};
   auto wallet = test_wallet();
-  auto summary = sync_direct(wallet, tables, options());
+  auto summary = wallet::sync_direct(wallet, tables, options());
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->kind, network::BackendKind::Esplora);
   EXPECT_EQ(summary->endpoint, sim().esplora_url());
   EXPECT_EQ(summary->confirmed, 25'000u);
   EXPECT_EQ(requests_at("electrum"), 0) << "no Electrum server is contacted";
@@ -33,7 +36,7 @@ TEST_F(Strategy, DirectRouteTriesEsploraFirstAndStopsAtTheFirstSuccess) {
 TEST_F(Strategy, DirectRouteFailingEverywhereNamesEveryAttemptInOrder) {
   const EndpointTables tables{{sim().electrum_wrongname_url()}, {sim().esplora_wrongname_url()}};
   auto wallet = test_wallet();
-  auto summary = sync_direct(wallet, tables, options());
+  auto summary = wallet::sync_direct(wallet, tables, options());
   ASSERT_FALSE(summary);
   const std::string& message = summary.error().message;
   EXPECT_TRUE(message.starts_with("all configured backends failed [Esplora " +
@@ -49,8 +52,8 @@ TEST_F(Strategy, TorRouteWithTheListenerClosedNeverConnectsDirectly) {
   const auto before = sim().connections();
   auto wallet = test_wallet();
   std::ostringstream diagnostics;
-  auto summary = sync_via_tor(wallet, "127.0.0.1:" + std::to_string(free_port()), tables,
-                              options(), diagnostics);
+  auto summary = wallet::sync_via_tor(wallet, "127.0.0.1:" + std::to_string(free_port()), tables,
+                                      options(), diagnostics);
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("all configured backends failed through Tor [Electrum "))
       << summary.error().message;
@@ -65,7 +68,7 @@ TEST_F(Strategy, BroadcastGoesOnlyToTheOneEndpointGiven) {
   bitcoin::Transaction tx;
   tx.inputs.push_back({{bitcoin::Hash256{3}, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});
   tx.outputs.push_back({1000, test_script(Keychain::External, 0)});
-  auto sent = broadcast_transaction(tx, wallet::BackendKind::Electrum, sim().electrum_url(),
+  auto sent = broadcast_transaction(tx, network::BackendKind::Electrum, sim().electrum_url(),
                                     /*via_tor=*/false, std::nullopt, options());
   ASSERT_FALSE(sent);
   EXPECT_TRUE(sent.error().message.starts_with("Electrum server error: ")) << sent.error().message;
@@ -76,7 +79,7 @@ TEST_F(Strategy, BroadcastGoesOnlyToTheOneEndpointGiven) {
 TEST_F(Strategy, BroadcastOnTheTorRouteNeedsTheSocksAddress) {
   bitcoin::Transaction tx;
   const auto before = sim().connections();
-  auto sent = broadcast_transaction(tx, wallet::BackendKind::Esplora, sim().esplora_url(),
+  auto sent = broadcast_transaction(tx, network::BackendKind::Esplora, sim().esplora_url(),
                                     /*via_tor=*/true, std::nullopt, options());
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().message, "Tor SOCKS address is missing");
@@ -84,12 +87,80 @@ TEST_F(Strategy, BroadcastOnTheTorRouteNeedsTheSocksAddress) {
   EXPECT_EQ(sim().connections(), before);
 }
 
+TEST_F(Strategy, AnAnswerTheWalletDoesNotTakeFailsItsAttemptAndTheNextServerIsTried) {
+  fund(Keychain::External, 0, 12'000);
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  auto wallet = test_wallet();
+  std::vector<BackendKind> offered;
+  const TakeAnswer take = [&](const BackendAnswer& answer) -> talvo::Result<void> {
+    offered.push_back(answer.kind);
+    if (answer.kind == BackendKind::Esplora) return talvo::fail("update refused");
+    return wallet.apply_update(answer.update, answer.stop);
+  };
+  auto taken = sync_direct(wallet.full_scan_request(), take, tables, options());
+  ASSERT_TRUE(taken) << taken.error().message;
+  EXPECT_EQ(offered, (std::vector{BackendKind::Esplora, BackendKind::Electrum}));
+  EXPECT_EQ(taken->kind, BackendKind::Electrum);
+  EXPECT_EQ(taken->endpoint, sim().electrum_url());
+  EXPECT_EQ(wallet.balance().confirmed, 12'000u);
+
+  const TakeAnswer refuse_all = [](const BackendAnswer&) { return talvo::fail("update refused"); };
+  auto refused = sync_direct(wallet.full_scan_request(), refuse_all, tables, options());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "all configured backends failed [Esplora " + sim().esplora_url() +
+                                         ": update refused | Electrum " + sim().electrum_url() +
+                                         ": update refused]");
+}
+
+// The wallet looks at the stop check while it orders unconfirmed payments.
+TEST_F(Strategy, CancelRaisedWhileTheWalletAppliesStopsTheApplyAndTheRun) {
+  fund(Keychain::External, 0, 12'000, /*confirmed=*/false);
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  auto wallet = test_wallet();
+  const auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto o = options();
+  o.cancel = cancel;
+  const TakeAnswer take = [&](const BackendAnswer& answer) {
+    cancel->store(true);
+    return wallet.apply_update(answer.update, answer.stop);
+  };
+  auto taken = sync_direct(wallet.full_scan_request(), take, tables, o);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().message, "all configured backends failed [Esplora " + sim().esplora_url() +
+                                       ": cancelled | Electrum " + sim().electrum_url() + ": cancelled]");
+  EXPECT_EQ(requests_at("electrum"), 0) << "no server is asked once the flag is up";
+  EXPECT_EQ(wallet.tip_height(), 0u);
+}
+
+TEST_F(Strategy, ApplyPastTheAttemptsDeadlineFailsItAndTheNextAttemptHasItsOwn) {
+  fund(Keychain::External, 0, 12'000, /*confirmed=*/false);
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  auto wallet = test_wallet();
+  auto o = options();
+  o.attempt_limit = std::chrono::seconds(5);
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> applies;
+  const TakeAnswer take = [&](const BackendAnswer& answer) {
+    // The Esplora attempt's wallet is slow: its apply begins after the limit.
+    if (answer.kind == BackendKind::Esplora)
+      std::this_thread::sleep_until(started + o.attempt_limit + std::chrono::milliseconds(50));
+    auto applied = wallet.apply_update(answer.update, answer.stop);
+    applies.push_back(applied ? "applied" : applied.error().message);
+    return applied;
+  };
+  auto taken = sync_direct(wallet.full_scan_request(), take, tables, o);
+  ASSERT_TRUE(taken) << taken.error().message;
+  EXPECT_EQ(applies, (std::vector<std::string>{std::string(DEADLINE_PASSED), "applied"}));
+  EXPECT_EQ(taken->kind, BackendKind::Electrum);
+  EXPECT_EQ(wallet.balance().untrusted_pending, 12'000u);
+}
+
 TEST_F(Strategy, OwnServersFromTheEnvironmentReplaceThePublicOnes) {
   fund(Keychain::External, 0, 9'000);
   talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", sim().electrum_url());
   talvo::test::set_environment("TALVO_WALLET_CA_FILE", sim().ca_file());
   auto wallet = test_wallet();
-  auto summary = sync_direct(wallet);
+  auto summary = wallet::sync_direct(wallet);
   talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
   talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   ASSERT_TRUE(summary) << summary.error().message;
@@ -114,11 +185,11 @@ TEST_F(Strategy, LoadedWalletFromAPhraseSynchronisesItsFirstAddress) {
   sim().fund(addresses.receive, 33'000);
   talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", sim().esplora_url());
   talvo::test::set_environment("TALVO_WALLET_CA_FILE", sim().ca_file());
-  auto summary = sync_direct(*loaded);
+  auto summary = wallet::sync_direct(*loaded);
   talvo::test::set_environment("TALVO_WALLET_ENDPOINTS", std::nullopt);
   talvo::test::set_environment("TALVO_WALLET_CA_FILE", std::nullopt);
   ASSERT_TRUE(summary) << summary.error().message;
-  EXPECT_EQ(summary->kind, wallet::BackendKind::Esplora);
+  EXPECT_EQ(summary->kind, network::BackendKind::Esplora);
   EXPECT_EQ(summary->confirmed, 33'000u);
   EXPECT_EQ(summary->tx_count, 1u);
 }

@@ -14,6 +14,7 @@ namespace wallet {
 namespace {
 
 using bitcoin::NetworkKind;
+using network::BackendKind;
 using testing::seeded_random;
 using testing::TestWallet;
 

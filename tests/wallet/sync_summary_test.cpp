@@ -11,6 +11,7 @@ namespace wallet {
 namespace {
 
 using bitcoin::NetworkKind;
+using network::BackendKind;
 using testing::TestWallet;
 
 // An unconfirmed payment from someone else to receive index `index`.

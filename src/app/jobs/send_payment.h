@@ -26,7 +26,7 @@ struct SendRequest {
   std::uint64_t amount_sats = 0;
   std::uint64_t fee_rate_sat_per_vb = 0;
   // The backend and route that synchronised the wallet.
-  wallet::BackendKind kind = wallet::BackendKind::Electrum;
+  network::BackendKind kind = network::BackendKind::Electrum;
   std::string endpoint;
   bool via_tor = false;
   std::optional<std::string> socks_address;

@@ -42,7 +42,7 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const std::uint64_t now = seconds_since_epoch();
   wallet::record_payment(open.wallet.chain, payment.transaction, now);
   open.history.reset();
-  const wallet::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
+  const network::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
   open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
   open.sync.fee_estimates = estimates;
   app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +

@@ -93,8 +93,8 @@ WalletJobResult run_steps(const WalletJobRequest& request, NewPhraseSender& phra
 
 }  // namespace
 
-std::string backend_label(wallet::BackendKind kind, bool via_tor) {
-  std::string label = kind == wallet::BackendKind::Electrum ? "ELECTRUM" : "ESPLORA";
+std::string backend_label(network::BackendKind kind, bool via_tor) {
+  std::string label = kind == network::BackendKind::Electrum ? "ELECTRUM" : "ESPLORA";
   return label + texts::SEPARATOR_DOT + (via_tor ? "TOR" : "DIRECT");
 }
 

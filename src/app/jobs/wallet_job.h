@@ -47,7 +47,7 @@ inline constexpr const char* JOB_ENDED_WITHOUT_RESULT = "wallet job ended withou
 inline constexpr const char* JOB_FAULT = "unexpected fault in the wallet job";
 
 // "ELECTRUM" or "ESPLORA" after `kind`, then " · TOR" or " · DIRECT".
-std::string backend_label(wallet::BackendKind kind, bool via_tor);
+std::string backend_label(network::BackendKind kind, bool via_tor);
 
 // The job's two sending ends. `phrase` carries a created wallet's phrase as
 // soon as its vault is written; `result` carries the one WalletJobResult.

@@ -1,7 +1,9 @@
-// The real services: the Tor runtime and the network's connection strategy.
+// The real services: the Tor runtime, the wallet's sync over the network's
+// connection strategy, and the broadcast.
 #include "app/jobs/wallet_services.h"
 
 #include "network/sync.h"
+#include "wallet/sync.h"
 
 namespace app {
 
@@ -14,13 +16,13 @@ WalletServices product_wallet_services() {
             return tor::start_tor_runtime(options);
           },
       .sync_direct = [](chain::Wallet& wallet,
-                        const network::CancelFlag& cancel) { return network::sync_direct(wallet, cancel); },
+                        const network::CancelFlag& cancel) { return wallet::sync_direct(wallet, cancel); },
       .sync_via_tor = [](chain::Wallet& wallet, const std::string& socks_address,
                          const network::CancelFlag& cancel) {
-        return network::sync_via_tor(wallet, socks_address, cancel);
+        return wallet::sync_via_tor(wallet, socks_address, cancel);
       },
       .broadcast =
-          [](const bitcoin::Transaction& tx, wallet::BackendKind kind, const std::string& endpoint, bool via_tor,
+          [](const bitcoin::Transaction& tx, network::BackendKind kind, const std::string& endpoint, bool via_tor,
              const std::optional<std::string>& socks_address) {
             return network::broadcast_transaction(tx, kind, endpoint, via_tor, socks_address);
           },

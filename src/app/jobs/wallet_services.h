@@ -13,6 +13,7 @@
 
 #include "bitcoin/transaction.h"
 #include "chain/wallet.h"
+#include "network/backend_kind.h"
 #include "network/client_settings.h"
 #include "platform/result.h"
 #include "platform/secret_buffer.h"
@@ -31,7 +32,7 @@ struct WalletServices {
   std::function<talvo::Result<wallet::SyncSummary>(chain::Wallet& wallet, const std::string& socks_address,
                                                    const network::CancelFlag& cancel)>
       sync_via_tor;
-  std::function<talvo::Result<void>(const bitcoin::Transaction& tx, wallet::BackendKind kind,
+  std::function<talvo::Result<void>(const bitcoin::Transaction& tx, network::BackendKind kind,
                                     const std::string& endpoint, bool via_tor,
                                     const std::optional<std::string>& socks_address)>
       broadcast;

@@ -27,14 +27,14 @@ constexpr float PREVIEW_TEXT_SIZE = 13;
 
 constexpr std::array<Text, 3> HINT_TIMES = {texts::SEND_HINT_1_BLOCK, texts::SEND_HINT_3_BLOCKS,
                                             texts::SEND_HINT_6_BLOCKS};
-static_assert(HINT_TIMES.size() == wallet::FEE_TARGET_BLOCKS.size());
+static_assert(HINT_TIMES.size() == network::FEE_TARGET_BLOCKS.size());
 
 // The server's estimates as small buttons under the fee rate, "~10 min ·
 // 12 sat/vB", "~30 min · 8", "~1 h · 5" (the unit after the first shown);
 // one pressed puts its rate in the field. Nothing when there are none.
 void draw_fee_hints(WalletApp& app, bool enabled) {
   if (!app.open_wallet || app.open_wallet->sync.fee_estimates.empty()) return;
-  const wallet::FeeEstimates& estimates = app.open_wallet->sync.fee_estimates;
+  const network::FeeEstimates& estimates = app.open_wallet->sync.fee_estimates;
   vspace(4);
   bool first = true;
   for (std::size_t i = 0; i < HINT_TIMES.size(); ++i) {

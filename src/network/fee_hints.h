@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace wallet {
+namespace network {
 
 // Blocks to confirmation of the three estimates, in their order.
 inline constexpr std::array<std::uint32_t, 3> FEE_TARGET_BLOCKS = {1, 3, 6};
@@ -34,4 +34,4 @@ struct FeeEstimates {
 // sat/vB; absent when it is 0 or above MAX_FEE_ESTIMATE_SAT_PER_VB.
 std::optional<std::uint64_t> fee_estimate_from_millisat_per_vb(std::uint64_t millisat_per_vb);
 
-}  // namespace wallet
+}  // namespace network
