@@ -24,7 +24,7 @@ GROUPS_OF[tests]="
   microsocks snowflake-client xvfb xdotool xclip imagemagick x11-utils zbar-tools
   g++-mingw-w64-x86-64 procps
   clang-16 libclang-rt-16-dev
-  python3-pil
+  python3-pil clang-format-14
 "
 GROUPS_OF[windows]="
   g++-mingw-w64-x86-64-posix wine wine64 autoconf automake libtool ninja-build

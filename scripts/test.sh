@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/install-deps.sh
+bash scripts/check-style.sh
 
 # Node.js fixtures and oracles, pinned by their lockfiles.
 for dir in tests/fixtures/* tests/oracle; do
