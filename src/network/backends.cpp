@@ -21,7 +21,7 @@ void report(const AttemptOptions& options, const TransportStats& stats) {
 talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point started,
                    const AttemptOptions& options) {
   if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
-    error.message = std::string(DEADLINE_PASSED);
+    error = fail_deadline_passed().error();
   return error;
 }
 
@@ -35,9 +35,9 @@ talvo::Result<wallet::SyncSummary> apply_and_summarize(chain::Wallet& wallet,
                                                        std::chrono::steady_clock::time_point started,
                                                        const AttemptOptions& options) {
   const chain::StopCheck stop = [&]() -> talvo::Result<void> {
-    if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+    if (is_cancelled(options.cancel)) return fail_cancelled();
     if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
-      return talvo::fail(std::string(DEADLINE_PASSED));
+      return fail_deadline_passed();
     return {};
   };
   if (auto applied = wallet.apply_update(update, stop); !applied) return std::unexpected(applied.error());
@@ -128,7 +128,7 @@ talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std
   report(options, client->stats());
   if (!answers) return std::unexpected(answers.error());
   const ElectrumAnswer& sent = (*answers)[1];
-  if (sent.error) return talvo::fail(electrum_server_error(*sent.error));
+  if (sent.error) return talvo::fail(talvo::ErrorKind::server, electrum_server_error(*sent.error));
   return check_broadcast_answer(tx, sent.result);
 }
 

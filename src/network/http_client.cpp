@@ -18,7 +18,7 @@ struct Transfer {
   EasyHandle easy;
   std::string body;
   bool oversized = false;
-  std::optional<std::string> over_budget;  // the budget's message, once passed
+  std::optional<talvo::Error> over_budget;  // the budget's error, once passed
   int retries = 0;
   std::size_t depth = 1;  // how many exchanges in a row led to this one
   Clock::time_point due{};
@@ -34,7 +34,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   }
   // Counted before it is kept, so the call ends as soon as the budget is passed.
   if (auto counted = transfer->meter->count(n); !counted) {
-    transfer->over_budget = counted.error().message;
+    transfer->over_budget = counted.error();
     return 0;
   }
   transfer->body.append(data, n);
@@ -81,9 +81,9 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
 
   // Removes every transfer from the multi handle before returning, so no easy
   // handle outlives its buffers whatever the way out.
-  auto abandon = [&](std::string message) -> talvo::Result<std::vector<HttpResponse>> {
+  auto abandon = [&](talvo::Error error) -> talvo::Result<std::vector<HttpResponse>> {
     for (auto& t : active) curl_multi_remove_handle(multi, t->easy.get());
-    return talvo::fail(std::move(message));
+    return std::unexpected(std::move(error));
   };
 
   auto start = [&](Transfer& t) -> talvo::Result<void> {
@@ -109,19 +109,20 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
   const auto& deadline = transport_->settings().deadline;
   std::size_t done = 0;
   while (done < requests.size()) {
-    if (deadline && Clock::now() >= *deadline) return abandon(std::string(DEADLINE_PASSED));
+    if (deadline && Clock::now() >= *deadline) return abandon(fail_deadline_passed().error());
     while (active.size() < max_in_flight_ && next < requests.size()) {
       auto t = std::make_unique<Transfer>();
       t->index = next++;
       t->max_body = std::min(requests[t->index].max_body_bytes, MAX_HTTP_BODY_BYTES);
       t->meter = &meter_;
       t->depth = finished_depth + 1;
-      if (auto started = start(*t); !started) return abandon(started.error().message);
+      if (auto started = start(*t); !started) return abandon(started.error());
       active.push_back(std::move(t));
     }
 
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) return abandon("network transfer failed");
+    if (curl_multi_perform(multi, &running) != CURLM_OK)
+      return abandon({"network transfer failed", talvo::ErrorKind::io});
 
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -152,8 +153,9 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
         continue;
       }
       if (t->oversized)
-        return abandon("answer larger than " + std::to_string(t->max_body) + " bytes");
-      if (code != CURLE_OK) return abandon(curl_error_text(code, t->error));
+        return abandon({"answer larger than " + std::to_string(t->max_body) + " bytes",
+                        talvo::ErrorKind::server});
+      if (code != CURLE_OK) return abandon(curl_failure(code, t->error, transport_->settings().cancel));
       const bool is_get = requests[t->index].method == HttpRequest::Method::Get;
       if (is_get && retryable_status(status) && t->retries < retry_.max_retries) {
         // Keeps its slot while it waits, so no more than max_in_flight
@@ -169,7 +171,7 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
         continue;
       }
       auto answer = require_success(HttpResponse{status, std::move(t->body)});
-      if (!answer) return abandon(answer.error().message);
+      if (!answer) return abandon(answer.error());
       finish(std::move(*answer));
     }
 
@@ -179,7 +181,7 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
     for (auto& t : active) {
       if (t->easy) continue;
       if (t->due <= now) {
-        if (auto started = start(*t); !started) return abandon(started.error().message);
+        if (auto started = start(*t); !started) return abandon(started.error());
       } else {
         wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(t->due - now));
       }
@@ -199,7 +201,8 @@ talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
 
 talvo::Result<HttpResponse> require_success(HttpResponse response) {
   if (response.status >= 200 && response.status < 300) return response;
-  return talvo::fail("HTTP status " + std::to_string(response.status) + ": " + response.body);
+  return talvo::fail(talvo::ErrorKind::server,
+                     "HTTP status " + std::to_string(response.status) + ": " + response.body);
 }
 
 }  // namespace network

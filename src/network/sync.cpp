@@ -15,11 +15,11 @@ Attempts<wallet::SyncSummary> attempts_for(chain::Wallet& wallet,
                                            const AttemptOptions& options) {
   return {
       [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
-        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+        if (is_cancelled(options.cancel)) return fail_cancelled();
         return electrum_attempt(wallet, endpoint, socks_address, options);
       },
       [&](const std::string& endpoint) -> talvo::Result<wallet::SyncSummary> {
-        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+        if (is_cancelled(options.cancel)) return fail_cancelled();
         return esplora_attempt(wallet, endpoint, socks_address, options);
       },
   };
@@ -36,7 +36,7 @@ AttemptOptions options_from(const BackendConfig& config, const CancelFlag& cance
 // "cancelled".
 talvo::Result<wallet::SyncSummary> unless_cancelled(talvo::Result<wallet::SyncSummary> result,
                                                      const CancelFlag& cancel) {
-  if (!result && is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+  if (!result && is_cancelled(cancel)) return fail_cancelled();
   return result;
 }
 
