@@ -17,12 +17,13 @@ void report(const AttemptOptions& options, const TransportStats& stats) {
 }
 
 // A failure once the attempt's time is up is reported as that, whatever the
-// client made of the cut-off read.
+// client made of the cut-off read; what the client made of it stays the cause.
 talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point started,
                    const AttemptOptions& options) {
-  if (std::chrono::steady_clock::now() - started >= options.attempt_limit)
-    error.message = std::string(DEADLINE_PASSED);
-  return error;
+  if (std::chrono::steady_clock::now() - started < options.attempt_limit) return error;
+  talvo::Error deadline = fail_deadline_passed().error();
+  if (error.message != deadline.message) deadline.cause = std::move(error.message);
+  return deadline;
 }
 
 // The answer keeps the attempt's limits for the wallet's apply.
@@ -31,8 +32,8 @@ BackendAnswer answer_of(BackendKind kind, const std::string& endpoint, chain::Up
                         const AttemptOptions& options) {
   const chain::StopCheck stop = [cancel = options.cancel, deadline = started + options.attempt_limit]()
       -> talvo::Result<void> {
-    if (is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
-    if (std::chrono::steady_clock::now() >= deadline) return talvo::fail(std::string(DEADLINE_PASSED));
+    if (is_cancelled(cancel)) return fail_cancelled();
+    if (std::chrono::steady_clock::now() >= deadline) return fail_deadline_passed();
     return {};
   };
   return {kind, endpoint, std::move(update), fee_estimates, stop};
@@ -118,7 +119,7 @@ talvo::Result<void> electrum_broadcast(const bitcoin::Transaction& tx, const std
   report(options, client->stats());
   if (!answers) return std::unexpected(answers.error());
   const ElectrumAnswer& sent = (*answers)[1];
-  if (sent.error) return talvo::fail(electrum_server_error(*sent.error));
+  if (sent.error) return talvo::fail(talvo::ErrorKind::server, electrum_server_error(*sent.error));
   return check_broadcast_answer(tx, sent.result);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace network {
 
 // Time limit for connecting and for each request or exchange, both routes.
@@ -22,6 +24,14 @@ inline constexpr int ATTEMPT_DEADLINE_SECS = 180;
 inline constexpr std::string_view DEADLINE_PASSED = "the attempt's time limit has passed";
 // The failure of everything stopped by a cancel flag.
 inline constexpr std::string_view CANCELLED = "cancelled";
+
+// The failures of a cancelled and of an overrun attempt, with their kinds.
+inline std::unexpected<talvo::Error> fail_cancelled() {
+  return talvo::fail(talvo::ErrorKind::cancelled, std::string(CANCELLED));
+}
+inline std::unexpected<talvo::Error> fail_deadline_passed() {
+  return talvo::fail(talvo::ErrorKind::timeout, std::string(DEADLINE_PASSED));
+}
 
 // Set by the user's CANCEL on another thread; once set, connections, requests
 // and waits end within a fraction of a second.

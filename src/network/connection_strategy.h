@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ inline std::string join_failures(const std::vector<std::string>& failures) {
   return joined;
 }
 
+// The kind of a route's failure: the one every attempt failed with, so that a
+// route the cancel flag stopped everywhere reports a cancellation; io when
+// the attempts failed in different ways.
+struct FailureKinds {
+  std::optional<talvo::ErrorKind> shared;
+  bool mixed = false;
+  void add(talvo::ErrorKind kind) {
+    if (shared && *shared != kind) mixed = true;
+    shared = kind;
+  }
+  talvo::ErrorKind route_kind() const { return shared && !mixed ? *shared : talvo::ErrorKind::io; }
+};
+
 template <class Summary>
 talvo::Result<Summary> guarded(const AttemptFunction<Summary>& attempt, const std::string& endpoint) {
   try {
@@ -55,23 +69,28 @@ template <class Summary>
 talvo::Result<Summary> run_direct_route(const EndpointTables& tables,
                                         const Attempts<Summary>& attempts) {
   std::vector<std::string> failures;
+  detail::FailureKinds kinds;
   for (const auto& endpoint : tables.esplora) {
     auto result = detail::guarded(attempts.esplora, endpoint);
     if (result) return result;
     failures.push_back("Esplora " + endpoint + ": " + result.error().message);
+    kinds.add(result.error().kind);
   }
   for (const auto& endpoint : tables.electrum) {
     auto result = detail::guarded(attempts.electrum, endpoint);
     if (result) return result;
     failures.push_back("Electrum " + endpoint + ": " + result.error().message);
+    kinds.add(result.error().kind);
   }
-  return talvo::fail("all configured backends failed [" + detail::join_failures(failures) + "]");
+  return talvo::fail(kinds.route_kind(),
+                     "all configured backends failed [" + detail::join_failures(failures) + "]");
 }
 
 template <class Summary>
 talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempts<Summary>& attempts,
                                      std::ostream& diagnostics) {
   std::vector<std::string> failures;
+  detail::FailureKinds kinds;
   const auto try_list = [&](const std::vector<std::string>& list, const std::string& kind,
                             const AttemptFunction<Summary>& attempt) -> std::optional<Summary> {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -86,6 +105,7 @@ talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempt
       diagnostics << "TOR " << kind << " failed: " << endpoint << " -> " << result.error().message
                   << "\n" << std::flush;
       failures.push_back(kind + " " + endpoint + ": " + result.error().message);
+      kinds.add(result.error().kind);
     }
     return std::nullopt;
   };
@@ -93,7 +113,7 @@ talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempt
   diagnostics << "All configured Electrum endpoints failed through Tor. Trying Esplora-over-Tor...\n"
               << std::flush;
   if (auto summary = try_list(tables.esplora, "Esplora", attempts.esplora)) return *summary;
-  return talvo::fail("all configured backends failed through Tor [" +
+  return talvo::fail(kinds.route_kind(), "all configured backends failed through Tor [" +
                      detail::join_failures(failures) + "]");
 }
 

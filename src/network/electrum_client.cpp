@@ -9,7 +9,9 @@
 namespace network {
 namespace {
 
-std::unexpected<talvo::Error> call_failed() { return talvo::fail(std::string(ELECTRUM_CALL_FAILED)); }
+std::unexpected<talvo::Error> call_failed() {
+  return talvo::fail(talvo::ErrorKind::server, std::string(ELECTRUM_CALL_FAILED));
+}
 
 }  // namespace
 
@@ -35,11 +37,12 @@ talvo::Result<std::string> ElectrumClient::read_line(TlsStream::Clock::time_poin
     }
     scanned = pending_.size();
     if (pending_.size() > MAX_ELECTRUM_LINE_BYTES)
-      return talvo::fail("answer line larger than " + std::to_string(MAX_ELECTRUM_LINE_BYTES) + " bytes");
+      return talvo::fail(talvo::ErrorKind::server,
+                         "answer line larger than " + std::to_string(MAX_ELECTRUM_LINE_BYTES) + " bytes");
     char chunk[16384];
     auto received = stream_.read_some(chunk, deadline);
     if (!received) return std::unexpected(received.error());
-    if (*received == 0) return talvo::fail("connection closed by the server");
+    if (*received == 0) return talvo::fail(talvo::ErrorKind::io, "connection closed by the server");
     stats_.bytes_received += *received;
     pending_.append(chunk, *received);
   }
@@ -133,7 +136,7 @@ talvo::Result<std::vector<nlohmann::json>> ElectrumClient::call_all(
   // The connection stayed in step (every answer was read); the first error
   // in request order is the one reported.
   for (auto& answer : *answers) {
-    if (answer.error) return talvo::fail(electrum_server_error(*answer.error));
+    if (answer.error) return talvo::fail(talvo::ErrorKind::server, electrum_server_error(*answer.error));
     results.push_back(std::move(answer.result));
   }
   return results;

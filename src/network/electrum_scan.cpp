@@ -9,6 +9,7 @@
 #include "bitcoin/proof_of_work.h"
 #include "network/confirmation_proofs.h"
 #include "network/fee_estimates.h"
+#include "network/json_fields.h"
 #include "network/scan_common.h"
 
 namespace network {
@@ -19,16 +20,16 @@ using nlohmann::json;
 
 std::unexpected<talvo::Error> undecodable() { return talvo::fail(std::string(ELECTRUM_CALL_FAILED)); }
 
-std::optional<Hash256> parse_txid(const json& value) {
-  if (!value.is_string()) return std::nullopt;
-  auto txid = bitcoin::txid_from_hex(value.get<std::string>());
-  if (!txid) return std::nullopt;
-  return *txid;
-}
-
 std::optional<bitcoin::BlockHeader> header_from_json(const json& value) {
   if (!value.is_string()) return std::nullopt;
   return parse_header_hex(value.get<std::string>());
+}
+
+// The header an object carries in hex under "hex".
+std::optional<bitcoin::BlockHeader> hex_header_field(const json& object) {
+  const auto hex = string_field(object, "hex");
+  if (!hex) return std::nullopt;
+  return parse_header_hex(*hex);
 }
 
 struct HistoryEntry {
@@ -41,12 +42,10 @@ std::optional<std::vector<HistoryEntry>> parse_history(const json& value) {
   std::vector<HistoryEntry> entries;
   for (const auto& item : value) {
     if (!item.is_object()) return std::nullopt;
-    const auto txid = parse_txid(item.value("tx_hash", json()));
-    const auto height = item.find("height");
-    if (!txid || height == item.end() || !height->is_number_integer()) return std::nullopt;
-    const auto h = height->get<std::int64_t>();
-    if (h < -1 || h > chain::MAX_KEYCHAIN_INDEX) return std::nullopt;
-    entries.push_back({*txid, h});
+    const auto txid = hash_field(item, "tx_hash");
+    const auto height = integer_field(item, "height");
+    if (!txid || !height || *height < -1 || *height > chain::MAX_KEYCHAIN_INDEX) return std::nullopt;
+    entries.push_back({*txid, *height});
   }
   return entries;
 }
@@ -111,7 +110,12 @@ class Scan {
     asked_.push_back(std::move(asked));
   }
   talvo::Result<void> take(const Asked& asked, const json& answer);
+  talvo::Result<void> take_tip(const json& answer);
+  talvo::Result<void> take_local_block(std::uint32_t height, const json& answer);
+  talvo::Result<void> take_history(const Asked& asked, const json& answer);
   talvo::Result<void> take_transaction(const Hash256& txid, const json& answer);
+  talvo::Result<void> take_merkle(const Asked& asked, const json& answer);
+  talvo::Result<void> take_header(std::uint32_t height, const json& answer);
   talvo::Result<void> check_work(std::uint32_t height, const bitcoin::BlockHeader& header) const {
     return bitcoin::check_header_work(request_.network, height, header);
   }
@@ -236,68 +240,87 @@ talvo::Result<void> Scan::take_transaction(const Hash256& txid, const json& answ
   return {};
 }
 
+// The server's tip: its height and header, which must carry the network's
+// work.
+talvo::Result<void> Scan::take_tip(const json& answer) {
+  if (!answer.is_object()) return undecodable();
+  const auto height = number_field(answer, "height");
+  const auto header = hex_header_field(answer);
+  if (!height || !header || *height > chain::MAX_KEYCHAIN_INDEX) return undecodable();
+  tip_height_ = static_cast<std::uint32_t>(*height);
+  if (auto tip = check_tip(request_.network, *tip_height_, *header); !tip) return tip;
+  return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
+}
+
+// The server's block at a height of the wallet's local chain: no header when
+// the server is not that far yet.
+talvo::Result<void> Scan::take_local_block(std::uint32_t height, const json& answer) {
+  if (!answer.is_object()) return undecodable();
+  const auto count = number_field(answer, "count");
+  if (!count) return undecodable();
+  if (*count == 0) return {};
+  const auto header = hex_header_field(answer);
+  if (*count != 1 || !header) return undecodable();
+  if (auto work = check_work(height, *header); !work) return work;
+  return blocks_.add(height, bitcoin::block_hash(*header));
+}
+
+// A script's history: its transactions become a claim to judge once they are
+// fetched.
+talvo::Result<void> Scan::take_history(const Asked& asked, const json& answer) {
+  const auto entries = parse_history(answer);
+  if (!entries) return undecodable();
+  if (entries->empty()) return {};
+  HistoryClaim claim{asked.keychain, asked.index, asked.script, {}};
+  for (const auto& entry : *entries) {
+    claim.txids.push_back(entry.txid);
+    // A transaction seen confirmed in one history keeps that height.
+    auto [slot, inserted] = wallet_txs_.emplace(entry.txid, entry.height);
+    if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
+  }
+  if (wallet_txs_.size() > options_.max_transactions)
+    return talvo::fail("the wallet's history is larger than " +
+                       std::to_string(options_.max_transactions) + " transactions");
+  claims_.push_back(std::move(claim));
+  return {};
+}
+
+talvo::Result<void> Scan::take_merkle(const Asked& asked, const json& answer) {
+  auto proof = parse_merkle_proof(answer);
+  if (!proof) return undecodable();
+  if (auto height = check_proof_height(asked.txid, *proof, asked.height); !height) return height;
+  proofs_[asked.txid] = std::move(*proof);
+  return {};
+}
+
+// The header of a block holding a wallet transaction, kept for its proof.
+talvo::Result<void> Scan::take_header(std::uint32_t height, const json& answer) {
+  const auto header = header_from_json(answer);
+  if (!header) return undecodable();
+  if (auto work = check_work(height, *header); !work) return work;
+  headers_[height] = *header;
+  return blocks_.add(height, bitcoin::block_hash(*header));
+}
+
 talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
   switch (asked.kind) {
     case Asked::Kind::Version:
       return {};
-    case Asked::Kind::Tip: {
-      if (!answer.is_object()) return undecodable();
-      const auto height = answer.find("height");
-      const auto header = header_from_json(answer.value("hex", json()));
-      if (height == answer.end() || !height->is_number_unsigned() || !header ||
-          height->get<std::uint64_t>() > chain::MAX_KEYCHAIN_INDEX)
-        return undecodable();
-      tip_height_ = height->get<std::uint32_t>();
-      if (auto tip = check_tip(request_.network, *tip_height_, *header); !tip) return tip;
-      return blocks_.add(*tip_height_, bitcoin::block_hash(*header));
-    }
-    case Asked::Kind::LocalBlock: {
-      if (!answer.is_object()) return undecodable();
-      const auto count_field = answer.find("count");
-      if (count_field == answer.end() || !count_field->is_number_unsigned()) return undecodable();
-      const auto count = count_field->get<std::uint64_t>();
-      if (count == 0) return {};
-      const auto header = header_from_json(answer.value("hex", json()));
-      if (count != 1 || !header) return undecodable();
-      if (auto work = check_work(asked.height, *header); !work) return work;
-      return blocks_.add(asked.height, bitcoin::block_hash(*header));
-    }
-    case Asked::Kind::History: {
-      const auto entries = parse_history(answer);
-      if (!entries) return undecodable();
-      if (entries->empty()) return {};
-      HistoryClaim claim{asked.keychain, asked.index, asked.script, {}};
-      for (const auto& entry : *entries) {
-        claim.txids.push_back(entry.txid);
-        // A transaction seen confirmed in one history keeps that height.
-        auto [slot, inserted] = wallet_txs_.emplace(entry.txid, entry.height);
-        if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
-      }
-      if (wallet_txs_.size() > options_.max_transactions)
-        return talvo::fail("the wallet's history is larger than " +
-                           std::to_string(options_.max_transactions) + " transactions");
-      claims_.push_back(std::move(claim));
-      return {};
-    }
+    case Asked::Kind::Tip:
+      return take_tip(answer);
+    case Asked::Kind::LocalBlock:
+      return take_local_block(asked.height, answer);
+    case Asked::Kind::History:
+      return take_history(asked, answer);
     case Asked::Kind::Transaction:
       return take_transaction(asked.txid, answer);
-    case Asked::Kind::Merkle: {
-      auto proof = parse_merkle_proof(answer);
-      if (!proof) return undecodable();
-      if (auto height = check_proof_height(asked.txid, *proof, asked.height); !height) return height;
-      proofs_[asked.txid] = std::move(*proof);
-      return {};
-    }
+    case Asked::Kind::Merkle:
+      return take_merkle(asked, answer);
     case Asked::Kind::FeeEstimate:
       fee_estimates_->sat_per_vb[asked.height] = electrum_fee_estimate(answer);
       return {};
-    case Asked::Kind::Header: {
-      const auto header = header_from_json(answer);
-      if (!header) return undecodable();
-      if (auto work = check_work(asked.height, *header); !work) return work;
-      headers_[asked.height] = *header;
-      return blocks_.add(asked.height, bitcoin::block_hash(*header));
-    }
+    case Asked::Kind::Header:
+      return take_header(asked.height, answer);
   }
   return {};
 }

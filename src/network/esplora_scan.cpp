@@ -8,6 +8,7 @@
 #include "bitcoin/proof_of_work.h"
 #include "network/confirmation_proofs.h"
 #include "network/fee_estimates.h"
+#include "network/json_fields.h"
 #include "network/scan_common.h"
 #include "network/server_json.h"
 
@@ -24,31 +25,6 @@ constexpr std::size_t MAX_PROOF_BODY_BYTES = 8 * 1024;
 
 std::unexpected<talvo::Error> malformed(std::string_view what) {
   return talvo::fail("malformed answer from the server: " + std::string(what));
-}
-
-std::optional<Hash256> hash_field(const json& object, const char* key) {
-  const auto field = object.find(key);
-  if (field == object.end() || !field->is_string()) return std::nullopt;
-  auto hash = bitcoin::txid_from_hex(field->get<std::string>());
-  return hash ? std::optional<Hash256>(*hash) : std::nullopt;
-}
-
-std::optional<std::uint64_t> number_field(const json& object, const char* key) {
-  const auto field = object.find(key);
-  if (field == object.end() || !field->is_number_unsigned()) return std::nullopt;
-  return field->get<std::uint64_t>();
-}
-
-std::optional<bool> bool_field(const json& object, const char* key) {
-  const auto field = object.find(key);
-  if (field == object.end() || !field->is_boolean()) return std::nullopt;
-  return field->get<bool>();
-}
-
-std::optional<bitcoin::Bytes> hex_field(const json& object, const char* key) {
-  const auto field = object.find(key);
-  if (field == object.end() || !field->is_string()) return std::nullopt;
-  return bitcoin::from_hex(field->get<std::string>());
 }
 
 std::optional<bitcoin::TxOut> parse_output(const json& object) {

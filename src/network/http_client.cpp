@@ -18,7 +18,7 @@ struct Transfer {
   EasyHandle easy;
   std::string body;
   bool oversized = false;
-  std::optional<std::string> over_budget;  // the budget's message, once passed
+  std::optional<talvo::Error> over_budget;  // the budget's error, once passed
   int retries = 0;
   std::size_t depth = 1;  // how many exchanges in a row led to this one
   Clock::time_point due{};
@@ -34,7 +34,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   }
   // Counted before it is kept, so the call ends as soon as the budget is passed.
   if (auto counted = transfer->meter->count(n); !counted) {
-    transfer->over_budget = counted.error().message;
+    transfer->over_budget = counted.error();
     return 0;
   }
   transfer->body.append(data, n);
@@ -42,6 +42,201 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
 }
 
 bool retryable_status(long status) { return status == 429 || status == 500 || status == 503; }
+
+// What of the client one send_all call works with.
+struct CallContext {
+  CURLM* multi;
+  const Transport& transport;
+  const std::string& base_url;
+  HttpRetryPolicy retry;
+  std::size_t max_in_flight;
+  ByteMeter& meter;
+  TransportStats& stats;
+};
+
+// One send_all call: its transfers, started or waiting for a repeat, and the
+// answers so far. Each turn of the loop fills the free slots, lets curl work,
+// takes the finished transfers and restarts the repeats that are due.
+class SendAllCall {
+ public:
+  SendAllCall(CallContext context, const std::vector<HttpRequest>& requests)
+      : c_(context), requests_(requests), answers_(requests.size()) {}
+
+  talvo::Result<std::vector<HttpResponse>> run();
+
+ private:
+  talvo::Result<void> start(Transfer& t);
+  talvo::Result<void> fill_free_slots();
+  talvo::Result<void> take_finished();
+  talvo::Result<void> take(Transfer& t, CURLcode code);
+  bool schedule_repeat(Transfer& t, long status);
+  void count_traffic(const Transfer& t);
+  void finish(const Transfer& t, HttpResponse answer);
+  talvo::Result<void> restart_due_repeats(std::chrono::milliseconds& wait);
+  void wait_for_progress(int running, std::chrono::milliseconds wait) const;
+  talvo::Result<std::vector<HttpResponse>> abandon(talvo::Error error);
+
+  CallContext c_;
+  const std::vector<HttpRequest>& requests_;
+  std::vector<HttpResponse> answers_;
+  std::vector<std::unique_ptr<Transfer>> active_;  // started or waiting for a repeat
+  std::size_t next_ = 0;
+  std::size_t done_ = 0;
+  std::size_t finished_depth_ = 0;  // depth of the last exchange that freed a slot
+  std::size_t call_depth_ = 0;
+};
+
+talvo::Result<std::vector<HttpResponse>> SendAllCall::run() {
+  c_.meter.start_call();
+  const auto& deadline = c_.transport.settings().deadline;
+  while (done_ < requests_.size()) {
+    if (deadline && Clock::now() >= *deadline) return abandon(fail_deadline_passed().error());
+    if (auto filled = fill_free_slots(); !filled) return abandon(filled.error());
+    int running = 0;
+    if (curl_multi_perform(c_.multi, &running) != CURLM_OK)
+      return abandon({"network transfer failed", talvo::ErrorKind::io});
+    if (auto taken = take_finished(); !taken) return abandon(taken.error());
+    std::chrono::milliseconds wait{100};
+    if (auto restarted = restart_due_repeats(wait); !restarted) return abandon(restarted.error());
+    const bool room_to_start = active_.size() < c_.max_in_flight && next_ < requests_.size();
+    if (!room_to_start) wait_for_progress(running, wait);
+  }
+  c_.stats.round_trips += call_depth_;
+  return std::move(answers_);
+}
+
+talvo::Result<void> SendAllCall::start(Transfer& t) {
+  const HttpRequest& request = requests_[t.index];
+  auto easy = c_.transport.new_handle(c_.base_url + request.path, t.error);
+  if (!easy) return std::unexpected(easy.error());
+  t.easy = std::move(*easy);
+  t.body.clear();
+  CURL* h = t.easy.get();
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
+  if (request.method == HttpRequest::Method::Post) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  }
+  if (curl_multi_add_handle(c_.multi, h) != CURLM_OK) return talvo::fail("cannot start a request");
+  ++c_.stats.requests;
+  call_depth_ = std::max(call_depth_, t.depth);
+  return {};
+}
+
+talvo::Result<void> SendAllCall::fill_free_slots() {
+  while (active_.size() < c_.max_in_flight && next_ < requests_.size()) {
+    auto t = std::make_unique<Transfer>();
+    t->index = next_++;
+    t->max_body = std::min(requests_[t->index].max_body_bytes, MAX_HTTP_BODY_BYTES);
+    t->meter = &c_.meter;
+    t->depth = finished_depth_ + 1;
+    if (auto started = start(*t); !started) return started;
+    active_.push_back(std::move(t));
+  }
+  return {};
+}
+
+talvo::Result<void> SendAllCall::take_finished() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(c_.multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    if (auto taken = take(*t, message->data.result); !taken) return taken;
+  }
+  return {};
+}
+
+// A finished transfer becomes its answer, a repeat or the call's failure.
+talvo::Result<void> SendAllCall::take(Transfer& t, CURLcode code) {
+  curl_multi_remove_handle(c_.multi, t.easy.get());
+  count_traffic(t);
+  const HttpRequest& request = requests_[t.index];
+  long status = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  // The budget is the whole call's: not even an optional answer passes it.
+  if (t.over_budget) return std::unexpected(*t.over_budget);
+  if (request.optional && (t.oversized || code != CURLE_OK)) {
+    finish(t, HttpResponse{0, {}});
+    return {};
+  }
+  if (t.oversized)
+    return talvo::fail(talvo::ErrorKind::server,
+                       "answer larger than " + std::to_string(t.max_body) + " bytes");
+  if (code != CURLE_OK) return std::unexpected(curl_failure(code, t.error, c_.transport.settings().cancel));
+  if (schedule_repeat(t, status)) return {};
+  if (request.optional) {
+    finish(t, HttpResponse{status, std::move(t.body)});
+    return {};
+  }
+  auto answer = require_success(HttpResponse{status, std::move(t.body)});
+  if (!answer) return std::unexpected(answer.error());
+  finish(t, std::move(*answer));
+  return {};
+}
+
+// A GET the server was too busy for goes out once more after a pause. It
+// keeps its slot while it waits, so no more than max_in_flight requests are
+// ever outstanding.
+bool SendAllCall::schedule_repeat(Transfer& t, long status) {
+  const bool is_get = requests_[t.index].method == HttpRequest::Method::Get;
+  if (!is_get || !retryable_status(status) || t.retries >= c_.retry.max_retries) return false;
+  ++t.retries;
+  ++t.depth;
+  t.due = Clock::now() + c_.retry.pause;
+  t.easy.reset();
+  return true;
+}
+
+void SendAllCall::count_traffic(const Transfer& t) {
+  curl_off_t down = 0, header = 0, sent = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_HEADER_SIZE, &header);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_REQUEST_SIZE, &sent);
+  c_.stats.bytes_received += static_cast<std::uint64_t>(down + header);
+  c_.stats.bytes_sent += static_cast<std::uint64_t>(sent) + requests_[t.index].body.size();
+}
+
+// Frees the transfer's slot; `t` is gone afterwards.
+void SendAllCall::finish(const Transfer& t, HttpResponse answer) {
+  answers_[t.index] = std::move(answer);
+  finished_depth_ = t.depth;
+  ++done_;
+  std::erase_if(active_, [&t](const auto& a) { return a.get() == &t; });
+}
+
+// Repeats whose pause is over go out again; `wait` shrinks to the nearest
+// pause still running.
+talvo::Result<void> SendAllCall::restart_due_repeats(std::chrono::milliseconds& wait) {
+  const auto now = Clock::now();
+  for (auto& t : active_) {
+    if (t->easy) continue;
+    if (t->due <= now) {
+      if (auto started = start(*t); !started) return started;
+    } else {
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(t->due - now));
+    }
+  }
+  return {};
+}
+
+void SendAllCall::wait_for_progress(int running, std::chrono::milliseconds wait) const {
+  if (done_ == requests_.size()) return;
+  if (running > 0) {
+    curl_multi_poll(c_.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  } else if (std::none_of(active_.begin(), active_.end(), [](auto& t) { return bool(t->easy); })) {
+    std::this_thread::sleep_for(wait);
+  }
+}
+
+// Removes every transfer from the multi handle before the call returns, so
+// no easy handle outlives its buffers whatever the way out.
+talvo::Result<std::vector<HttpResponse>> SendAllCall::abandon(talvo::Error error) {
+  for (auto& t : active_) curl_multi_remove_handle(c_.multi, t->easy.get());
+  return std::unexpected(std::move(error));
+}
 
 }  // namespace
 
@@ -71,135 +266,14 @@ talvo::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
     const std::vector<HttpRequest>& requests) {
-  std::vector<HttpResponse> answers(requests.size());
-  std::vector<std::unique_ptr<Transfer>> active;  // started or waiting for a repeat
-  std::size_t next = 0;
-  std::size_t finished_depth = 0;  // depth of the last exchange that freed a slot
-  std::size_t call_depth = 0;
-  CURLM* multi = multi_.get();
-  meter_.start_call();
-
-  // Removes every transfer from the multi handle before returning, so no easy
-  // handle outlives its buffers whatever the way out.
-  auto abandon = [&](std::string message) -> talvo::Result<std::vector<HttpResponse>> {
-    for (auto& t : active) curl_multi_remove_handle(multi, t->easy.get());
-    return talvo::fail(std::move(message));
-  };
-
-  auto start = [&](Transfer& t) -> talvo::Result<void> {
-    const HttpRequest& request = requests[t.index];
-    auto easy = transport_->new_handle(base_url_ + request.path, t.error);
-    if (!easy) return std::unexpected(easy.error());
-    t.easy = std::move(*easy);
-    t.body.clear();
-    CURL* h = t.easy.get();
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
-    if (request.method == HttpRequest::Method::Post) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    }
-    if (curl_multi_add_handle(multi, h) != CURLM_OK) return talvo::fail("cannot start a request");
-    ++stats_.requests;
-    call_depth = std::max(call_depth, t.depth);
-    return {};
-  };
-
-  const auto& deadline = transport_->settings().deadline;
-  std::size_t done = 0;
-  while (done < requests.size()) {
-    if (deadline && Clock::now() >= *deadline) return abandon(std::string(DEADLINE_PASSED));
-    while (active.size() < max_in_flight_ && next < requests.size()) {
-      auto t = std::make_unique<Transfer>();
-      t->index = next++;
-      t->max_body = std::min(requests[t->index].max_body_bytes, MAX_HTTP_BODY_BYTES);
-      t->meter = &meter_;
-      t->depth = finished_depth + 1;
-      if (auto started = start(*t); !started) return abandon(started.error().message);
-      active.push_back(std::move(t));
-    }
-
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) return abandon("network transfer failed");
-
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* t = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-      const CURLcode code = message->data.result;
-      curl_multi_remove_handle(multi, message->easy_handle);
-      curl_off_t down = 0, header = 0, sent = 0;
-      curl_easy_getinfo(t->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
-      curl_easy_getinfo(t->easy.get(), CURLINFO_HEADER_SIZE, &header);
-      curl_easy_getinfo(t->easy.get(), CURLINFO_REQUEST_SIZE, &sent);
-      stats_.bytes_received += static_cast<std::uint64_t>(down + header);
-      stats_.bytes_sent += static_cast<std::uint64_t>(sent) + requests[t->index].body.size();
-      const bool optional = requests[t->index].optional;
-      long status = 0;
-      curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
-      const auto finish = [&](HttpResponse answer) {
-        answers[t->index] = std::move(answer);
-        finished_depth = t->depth;
-        ++done;
-        std::erase_if(active, [t](const auto& a) { return a.get() == t; });
-      };
-      // The budget is the whole call's: not even an optional answer passes it.
-      if (t->over_budget) return abandon(*t->over_budget);
-      if (optional && (t->oversized || code != CURLE_OK)) {
-        finish(HttpResponse{0, {}});
-        continue;
-      }
-      if (t->oversized)
-        return abandon("answer larger than " + std::to_string(t->max_body) + " bytes");
-      if (code != CURLE_OK) return abandon(curl_error_text(code, t->error));
-      const bool is_get = requests[t->index].method == HttpRequest::Method::Get;
-      if (is_get && retryable_status(status) && t->retries < retry_.max_retries) {
-        // Keeps its slot while it waits, so no more than max_in_flight
-        // requests are ever outstanding.
-        ++t->retries;
-        ++t->depth;
-        t->due = Clock::now() + retry_.pause;
-        t->easy.reset();
-        continue;
-      }
-      if (optional) {
-        finish(HttpResponse{status, std::move(t->body)});
-        continue;
-      }
-      auto answer = require_success(HttpResponse{status, std::move(t->body)});
-      if (!answer) return abandon(answer.error().message);
-      finish(std::move(*answer));
-    }
-
-    // Repeats whose pause is over go out again.
-    auto now = Clock::now();
-    std::chrono::milliseconds wait{100};
-    for (auto& t : active) {
-      if (t->easy) continue;
-      if (t->due <= now) {
-        if (auto started = start(*t); !started) return abandon(started.error().message);
-      } else {
-        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(t->due - now));
-      }
-    }
-    const bool room_to_start = active.size() < max_in_flight_ && next < requests.size();
-    if (room_to_start) continue;
-    if (done < requests.size() && running > 0) {
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-    } else if (done < requests.size() &&
-               std::none_of(active.begin(), active.end(), [](auto& t) { return bool(t->easy); })) {
-      std::this_thread::sleep_for(wait);
-    }
-  }
-  stats_.round_trips += call_depth;
-  return answers;
+  const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
+  return SendAllCall(context, requests).run();
 }
 
 talvo::Result<HttpResponse> require_success(HttpResponse response) {
   if (response.status >= 200 && response.status < 300) return response;
-  return talvo::fail("HTTP status " + std::to_string(response.status) + ": " + response.body);
+  return talvo::fail(talvo::ErrorKind::server,
+                     "HTTP status " + std::to_string(response.status) + ": " + response.body);
 }
 
 }  // namespace network

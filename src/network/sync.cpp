@@ -22,11 +22,11 @@ Attempts<BackendAnswer> attempts_for(const chain::FullScanRequest& request, cons
                                      const AttemptOptions& options) {
   return {
       [&](const std::string& endpoint) -> talvo::Result<BackendAnswer> {
-        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+        if (is_cancelled(options.cancel)) return fail_cancelled();
         return taken(electrum_attempt(request, endpoint, socks_address, options), take);
       },
       [&](const std::string& endpoint) -> talvo::Result<BackendAnswer> {
-        if (is_cancelled(options.cancel)) return talvo::fail(std::string(CANCELLED));
+        if (is_cancelled(options.cancel)) return fail_cancelled();
         return taken(esplora_attempt(request, endpoint, socks_address, options), take);
       },
   };
@@ -42,7 +42,7 @@ AttemptOptions options_from(const BackendConfig& config, const CancelFlag& cance
 // A run stopped by the cancel flag reports that alone, not every endpoint's
 // "cancelled".
 talvo::Result<BackendAnswer> unless_cancelled(talvo::Result<BackendAnswer> result, const CancelFlag& cancel) {
-  if (!result && is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+  if (!result && is_cancelled(cancel)) return fail_cancelled();
   return result;
 }
 

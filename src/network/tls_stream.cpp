@@ -27,15 +27,16 @@ talvo::Result<TlsStream> TlsStream::connect(const std::string& host, std::uint16
   // Not HTTP: offer no application protocol in the handshake.
   curl_easy_setopt(h, CURLOPT_SSL_ENABLE_ALPN, 0L);
   const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) return talvo::fail(curl_error_text(code, stream.error_.get()));
+  if (code != CURLE_OK)
+    return std::unexpected(curl_failure(code, stream.error_.get(), stream.transport_->settings().cancel));
   return stream;
 }
 
 talvo::Result<void> TlsStream::before(Clock::time_point& deadline) const {
-  if (is_cancelled(transport_->settings().cancel)) return talvo::fail(std::string(CANCELLED));
+  if (is_cancelled(transport_->settings().cancel)) return fail_cancelled();
   const auto& attempt_deadline = transport_->settings().deadline;
   if (!attempt_deadline) return {};
-  if (Clock::now() >= *attempt_deadline) return talvo::fail(std::string(DEADLINE_PASSED));
+  if (Clock::now() >= *attempt_deadline) return fail_deadline_passed();
   deadline = std::min(deadline, *attempt_deadline);
   return {};
 }
@@ -44,18 +45,18 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
       socket == CURL_SOCKET_BAD)
-    return talvo::fail("connection closed");
+    return talvo::fail(talvo::ErrorKind::io, "connection closed");
   const CancelFlag& cancel = transport_->settings().cancel;
   for (;;) {
-    if (is_cancelled(cancel)) return talvo::fail(std::string(CANCELLED));
+    if (is_cancelled(cancel)) return fail_cancelled();
     // Rounded up: a wait that ends early would report a time-out before the
     // deadline, which the attempt would not recognise as its own.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return talvo::fail("timed out");
+    if (left <= 0) return talvo::fail(talvo::ErrorKind::timeout, "timed out");
     if (cancel) left = std::min<long long>(left, CANCEL_CHECK_INTERVAL.count());
     auto ready = platform::wait_socket(static_cast<std::intptr_t>(socket), readable,
                                        std::chrono::milliseconds(left));
-    if (!ready) return talvo::fail("connection wait failed: " + ready.error().message);
+    if (!ready) return talvo::fail(talvo::ErrorKind::io, "connection wait failed: " + ready.error().message);
     if (*ready) return {};
   }
 }
@@ -69,7 +70,7 @@ talvo::Result<void> TlsStream::write_all(std::string_view data, Clock::time_poin
       if (auto waited = wait_for(false, deadline); !waited) return waited;
       continue;
     }
-    if (code != CURLE_OK) return talvo::fail(curl_error_text(code, nullptr));
+    if (code != CURLE_OK) return std::unexpected(curl_failure(code, nullptr, transport_->settings().cancel));
     data.remove_prefix(sent);
   }
   return {};
@@ -85,7 +86,8 @@ talvo::Result<std::size_t> TlsStream::read_some(std::span<char> buffer,
     std::size_t received = 0;
     const CURLcode code = curl_easy_recv(easy_.get(), buffer.data(), buffer.size(), &received);
     if (code == CURLE_OK) return received;
-    if (code != CURLE_AGAIN) return talvo::fail(curl_error_text(code, nullptr));
+    if (code != CURLE_AGAIN)
+      return std::unexpected(curl_failure(code, nullptr, transport_->settings().cancel));
     if (auto waited = wait_for(true, deadline); !waited) return std::unexpected(waited.error());
   }
 }

@@ -137,7 +137,7 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
   if (settings_.deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settings_.deadline -
                                                                    std::chrono::steady_clock::now());
-    if (left.count() <= 0) return talvo::fail(std::string(DEADLINE_PASSED));
+    if (left.count() <= 0) return fail_deadline_passed();
     timeout = std::min(timeout, left);
   }
   const long timeout_ms = static_cast<long>(timeout.count());
@@ -177,6 +177,12 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
 std::string curl_error_text(CURLcode code, const char* error_buffer) {
   if (error_buffer != nullptr && error_buffer[0] != '\0') return error_buffer;
   return curl_easy_strerror(code);
+}
+
+talvo::Error curl_failure(CURLcode code, const char* error_buffer, const CancelFlag& cancel) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && is_cancelled(cancel)) return fail_cancelled().error();
+  const auto kind = code == CURLE_OPERATION_TIMEDOUT ? talvo::ErrorKind::timeout : talvo::ErrorKind::io;
+  return {curl_error_text(code, error_buffer), kind};
 }
 
 }  // namespace network

@@ -55,4 +55,8 @@ class Transport {
 // generic text of the code.
 std::string curl_error_text(CURLcode code, const char* error_buffer);
 
+// The failure of a transfer curl ended with `code`: its text, and a time-out
+// or an abort by the raised cancel flag told apart from other failures.
+talvo::Error curl_failure(CURLcode code, const char* error_buffer, const CancelFlag& cancel);
+
 }  // namespace network

@@ -109,7 +109,8 @@ std::string not_our_tor(const TorEndpoints& endpoints, std::string_view what) {
 }
 
 std::unexpected<talvo::Error> exited_before_bootstrap(const platform::ExitStatus& status) {
-  return talvo::fail("Tor exited before bootstrap: " + platform::exit_status_text(status));
+  return talvo::fail(talvo::ErrorKind::io,
+                     "Tor exited before bootstrap: " + platform::exit_status_text(status));
 }
 
 bool cancelled(const BootstrapWatch& watch) { return watch.cancelled && watch.cancelled(); }
@@ -292,12 +293,12 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
     if (cancelled(options.watch)) {
       (void)process.terminate();
       (void)process.wait();
-      return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
+      return talvo::fail(talvo::ErrorKind::cancelled, std::string(BOOTSTRAP_CANCELLED));
     }
     if (std::chrono::steady_clock::now() - started >= timing.bootstrap_limit) {
       (void)process.terminate();
       (void)process.wait();
-      return talvo::fail("Snowflake did not complete bootstrap within " +
+      return talvo::fail(talvo::ErrorKind::timeout, "Snowflake did not complete bootstrap within " +
                          std::to_string(timing.bootstrap_limit.count()) +
                          " seconds (last ControlPort progress: " + progress_text(last_progress) + ")");
     }
@@ -349,7 +350,8 @@ talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options) {
   }
   auto paths = locate_tor_runtime();
   if (!paths) return std::unexpected(paths.error());
-  if (cancelled(options.watch)) return talvo::fail(std::string(BOOTSTRAP_CANCELLED));
+  if (cancelled(options.watch))
+    return talvo::fail(talvo::ErrorKind::cancelled, std::string(BOOTSTRAP_CANCELLED));
   auto launched = launch_tor(*paths, options.endpoints);
   if (!launched) return std::unexpected(launched.error());
   return wait_for_bootstrap(std::move(launched->process), launched->data_directory, options);

@@ -52,7 +52,9 @@ TEST(StatusDetail, ServerTextsAreCutAndClearedOfControlCharacters) {
     EXPECT_LE(shown.size(), STATUS_DETAIL_MAX_BYTES) << c.name;
     EXPECT_FALSE(has_control(shown)) << c.name;
     EXPECT_TRUE(platform::is_valid_utf8(shown)) << c.name;
-    if (!c.shown.empty()) EXPECT_EQ(shown, c.shown) << c.name;
+    if (!c.shown.empty()) {
+      EXPECT_EQ(shown, c.shown) << c.name;
+    }
     if (c.detail.size() > STATUS_DETAIL_MAX_BYTES) {
       EXPECT_TRUE(shown.ends_with("\u2026")) << c.name;
       EXPECT_GE(shown.size(), STATUS_DETAIL_MAX_BYTES - 3) << c.name;

@@ -34,7 +34,7 @@ TEST(WalletJobPoll, ErrorClosesWalletAndEmptiesPasswords) {
   UiHarness ui;
   ui.app().open_wallet.emplace(testing::make_open_wallet("ELECTRUM · TOR"));
   auto sender = start_fake_job(ui.app());
-  sender.send(std::string("wrong password or damaged wallet file"));
+  sender.send(talvo::fail("wrong password or damaged wallet file"));
   ui.frame();
   EXPECT_FALSE(ui.app().busy);
   EXPECT_FALSE(ui.app().job_receiver);

@@ -131,5 +131,37 @@ TEST(BothRoutes, AnAttemptThatThrowsIsThatAttemptsFailureAndTheNextIsTried) {
       << direct.error().message;
 }
 
+TEST(BothRoutes, FailWithTheKindEveryAttemptSharedOrIoWhenTheyDiffer) {
+  using talvo::ErrorKind;
+  struct Case {
+    ErrorKind electrum;
+    ErrorKind esplora;
+    ErrorKind route;
+  };
+  const Case cases[] = {
+      {ErrorKind::cancelled, ErrorKind::cancelled, ErrorKind::cancelled},
+      {ErrorKind::timeout, ErrorKind::timeout, ErrorKind::timeout},
+      {ErrorKind::server, ErrorKind::server, ErrorKind::server},
+      {ErrorKind::cancelled, ErrorKind::timeout, ErrorKind::io},
+      {ErrorKind::server, ErrorKind::invalid, ErrorKind::io},
+  };
+  const auto failing = [](ErrorKind kind) {
+    return [kind](const std::string& endpoint) -> talvo::Result<std::string> {
+      return talvo::fail(kind, "refused " + endpoint);
+    };
+  };
+  for (const Case& c : cases) {
+    const Attempts<std::string> attempts{failing(c.electrum), failing(c.esplora)};
+    auto direct = run_direct_route(MAINNET, attempts);
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().kind, c.route);
+    std::ostringstream diagnostics;
+    auto tor = run_tor_route(SIGNET, attempts, diagnostics);
+    ASSERT_FALSE(tor);
+    EXPECT_EQ(tor.error().kind, c.route);
+    EXPECT_TRUE(tor.error().message.starts_with("all configured backends failed through Tor [Electrum "));
+  }
+}
+
 }  // namespace
 }  // namespace network

@@ -161,6 +161,7 @@ TEST_F(HostileServer, AttemptStillAnsweringAtItsDeadlineFailsAndTheNextServerIsT
     auto summary = attempt(kind, wallet, o);
     ASSERT_FALSE(summary) << name_of(kind);
     EXPECT_EQ(summary.error().message, DEADLINE_PASSED) << name_of(kind);
+    EXPECT_EQ(summary.error().kind, talvo::ErrorKind::timeout) << name_of(kind);
     EXPECT_GE(Clock::now() - started, o.attempt_limit) << name_of(kind);
     EXPECT_EQ(wallet.tip_height(), 0u) << name_of(kind);
   }

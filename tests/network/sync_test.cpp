@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -45,6 +46,42 @@ TEST_F(Strategy, DirectRouteFailingEverywhereNamesEveryAttemptInOrder) {
   EXPECT_NE(message.find(" | Electrum " + sim().electrum_wrongname_url() + ": "), std::string::npos)
       << message;
   EXPECT_TRUE(message.ends_with("]"));
+}
+
+TEST_F(Strategy, AStoppedSyncTellsByItsKindWhetherItWasCancelledOrRanOutOfTime) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    bool cancel;
+    std::chrono::milliseconds attempt_limit;
+    talvo::ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"cancel raised during the scan", true, 60s, talvo::ErrorKind::cancelled},
+      {"every attempt past its time limit", false, 1200ms, talvo::ErrorKind::timeout},
+  };
+  fund(Keychain::External, 0, 5'000);
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  for (const Case& c : cases) {
+    // Every answer slow, so that the stop comes in the middle of a scan.
+    sim().clear_faults();
+    for (const char* server : {"electrum", "esplora"})
+      sim().add_fault({{"server", server}, {"action", "latency"}, {"latency_ms", 700}, {"count", -1}});
+    auto o = options(5s);
+    o.attempt_limit = c.attempt_limit;
+    const auto flag = std::make_shared<std::atomic<bool>>(false);
+    o.cancel = flag;
+    std::jthread raiser;
+    if (c.cancel) raiser = std::jthread([flag] {
+      std::this_thread::sleep_for(300ms);
+      *flag = true;
+    });
+    auto wallet = test_wallet();
+    auto summary = wallet::sync_direct(wallet, tables, o);
+    ASSERT_FALSE(summary) << c.name;
+    EXPECT_EQ(summary.error().kind, c.kind) << c.name << ": " << summary.error().message;
+    EXPECT_EQ(wallet.tip_height(), 0u) << c.name;
+  }
 }
 
 TEST_F(Strategy, TorRouteWithTheListenerClosedNeverConnectsDirectly) {

@@ -160,6 +160,7 @@ TEST_F(FakeTorBootstrap, NinetyNineNeverTriesTheSocksPort) {
   ASSERT_FALSE(runtime.has_value());
   EXPECT_EQ(runtime.error().message,
             "Snowflake did not complete bootstrap within 2 seconds (last ControlPort progress: Some(99))");
+  EXPECT_EQ(runtime.error().kind, talvo::ErrorKind::timeout);
   EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 99%\n");  // printed once, not per cycle
   EXPECT_FALSE(socks_watch.socket->accept(0ms));           // nobody knocked
   EXPECT_FALSE(process_exists(pid));
@@ -209,6 +210,7 @@ TEST_F(FakeTorBootstrap, CancelEndsTheWaitAndTorWithinASecond) {
   const auto ended = std::chrono::steady_clock::now();
   ASSERT_FALSE(runtime.has_value());
   EXPECT_EQ(runtime.error().message, "cancelled");
+  EXPECT_EQ(runtime.error().kind, talvo::ErrorKind::cancelled);
   ASSERT_TRUE(cancel.load());
   EXPECT_LE(ended - raised.load(), 1s);
   EXPECT_FALSE(process_exists(pid)) << "Tor is stopped";
@@ -219,6 +221,7 @@ TEST_F(FakeTorBootstrap, EarlyExitReportsItsStatus) {
   auto [runtime, lines] = run();
   ASSERT_FALSE(runtime.has_value());
   EXPECT_EQ(runtime.error().message, "Tor exited before bootstrap: exit code: 3");
+  EXPECT_EQ(runtime.error().kind, talvo::ErrorKind::io);
   EXPECT_EQ(lines, "");
 }
 
@@ -246,6 +249,7 @@ TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
   ASSERT_FALSE(runtime.has_value());
   EXPECT_EQ(runtime.error().message,
             "Snowflake did not complete bootstrap within 1 seconds (last ControlPort progress: None)");
+  EXPECT_EQ(runtime.error().kind, talvo::ErrorKind::timeout);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
   EXPECT_FALSE(process_exists(pid));
 }

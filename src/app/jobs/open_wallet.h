@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/one_shot_channel.h"
+#include "platform/result.h"
 #include "platform/secret_buffer.h"
 #include "tor/bootstrap.h"
 #include "wallet/loaded_wallet.h"
@@ -49,9 +49,9 @@ struct OpenWallet {
 using NewPhraseReceiver = platform::OneShotReceiver<platform::SecretBuffer>;
 using NewPhraseSender = platform::OneShotSender<platform::SecretBuffer>;
 
-// Either the error text of a job that failed before a wallet existed, or the
-// open wallet.
-using WalletJobResult = std::variant<std::string, OpenWallet>;
+// Either the open wallet or the error of a job that failed before a wallet
+// existed.
+using WalletJobResult = talvo::Result<OpenWallet>;
 using WalletJobReceiver = platform::OneShotReceiver<WalletJobResult>;
 using WalletJobSender = platform::OneShotSender<WalletJobResult>;
 

@@ -51,7 +51,7 @@ talvo::Result<tor::TorRuntime> start_tor_watched(JobProgress& progress, const Wa
 
 void synchronise(OpenWallet& open, bool use_tor, JobProgress& progress, const WalletServices& services) {
   talvo::Result<wallet::SyncSummary> summary = [&]() -> talvo::Result<wallet::SyncSummary> {
-    if (progress.cancel_requested()) return talvo::fail(std::string(network::CANCELLED));
+    if (progress.cancel_requested()) return network::fail_cancelled();
     if (!use_tor) return services.sync_direct(open.wallet.chain, progress.cancel_flag());
     auto runtime = start_tor_watched(progress, services);
     if (!runtime) return std::unexpected(runtime.error());
@@ -78,10 +78,10 @@ WalletJobResult run_steps(const WalletJobRequest& request, NewPhraseSender& phra
                           const WalletServices& services) {
   const bool creating = !path_exists(request.vault_path);
   auto loaded = create_or_open_vault(request, phrase_sender);
-  if (!loaded) return loaded.error().message;
+  if (!loaded) return std::unexpected(loaded.error());
   // Cancelled while an existing vault was being opened: back to the start
   // screen. A vault created just now stays open, so its phrase is shown.
-  if (request.progress->cancel_requested() && !creating) return std::string(network::CANCELLED);
+  if (request.progress->cancel_requested() && !creating) return network::fail_cancelled();
 
   OpenWallet open{.wallet = std::move(*loaded)};
   const wallet::FirstAddresses addresses = wallet::reveal_first_addresses(open.wallet);
@@ -104,9 +104,9 @@ void run_wallet_job(WalletJobRequest request, WalletJobSenders senders, const Wa
   try {
     senders.result.send(run_steps(request, senders.phrase, services));
   } catch (const std::exception& error) {
-    senders.result.send(std::string(error.what()));
+    senders.result.send(talvo::fail(error.what()));
   } catch (...) {
-    senders.result.send(std::string(JOB_FAULT));
+    senders.result.send(talvo::fail(std::string(JOB_FAULT)));
   }
 }
 

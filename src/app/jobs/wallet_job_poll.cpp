@@ -34,18 +34,20 @@ void poll_wallet_job(WalletApp& app) {
   app.phrase_receiver.reset();
   // A job whose sending end went away without a message ends as an error
   // rather than leaving the window busy for good.
-  if (std::holds_alternative<platform::ChannelClosed>(taken)) taken = WalletJobResult{JOB_ENDED_WITHOUT_RESULT};
+  if (std::holds_alternative<platform::ChannelClosed>(taken))
+    taken = WalletJobResult{talvo::fail(std::string(JOB_ENDED_WITHOUT_RESULT))};
   auto* message = std::get_if<WalletJobResult>(&taken);
 
   app.busy = false;
   app.password.clear();
   app.password_confirm.clear();
   release_secret_edit_state();
-  if (auto* error = std::get_if<std::string>(message)) {
-    app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, *error);
+  if (!*message) {
+    app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON,
+                                message->error().message);
     app.open_wallet.reset();
   } else {
-    OpenWallet& opened = std::get<OpenWallet>(*message);
+    OpenWallet& opened = **message;
     app.network = opened.wallet.network;
     // The phrase the window already shows belongs to this wallet; the tick
     // the user may have set for it meanwhile stays.
