@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "child_process.h"
 
@@ -62,7 +63,19 @@ std::string ChainsimProcess::esplora_cnonly_url() const {
   return "https://localhost:" + std::to_string(esplora_cnonly_port_) + "/api";
 }
 
-nlohmann::json ChainsimProcess::get(const std::string& path) const { return call("GET", path, ""); }
+// A read of chainsim's state is asked again when the connection itself
+// failed: under Wine on a loaded machine a fresh loopback connection is now
+// and then reset before the request is through, and a read changes nothing.
+nlohmann::json ChainsimProcess::get(const std::string& path) const {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return call("GET", path, "");
+    } catch (const ControlConnectionFailed&) {
+      if (attempt == 3) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
 
 nlohmann::json ChainsimProcess::post(const std::string& path, const nlohmann::json& body) const {
   return call("POST", path, body.dump());
@@ -97,7 +110,11 @@ nlohmann::json ChainsimProcess::call(const std::string& method, const std::strin
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK) {
-    throw std::runtime_error("chainsim control " + method + " " + path + ": " + curl_easy_strerror(result));
+    const std::string what = "chainsim control " + method + " " + path + ": " + curl_easy_strerror(result);
+    if (result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR ||
+        result == CURLE_GOT_NOTHING)
+      throw ControlConnectionFailed(what);
+    throw std::runtime_error(what);
   }
   auto json = nlohmann::json::parse(answer, nullptr, false);
   if (json.is_discarded()) throw std::runtime_error("chainsim control " + path + " answered no JSON: " + answer);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,11 @@ class ChildProcess;
 struct ChainsimOptions {
   std::string network = "signet";  // "signet" or "bitcoin"
   int blocks = 110;                // blocks above the genesis block at start
+};
+
+// The control request never got through: the connection failed, not chainsim.
+struct ControlConnectionFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class ChainsimProcess {
