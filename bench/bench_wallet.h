@@ -10,8 +10,8 @@
 namespace bench {
 
 inline bitcoin::Bytes script_for(const std::string& tag, chain::Keychain keychain, std::uint32_t index) {
-  const std::string seed = tag + (keychain == chain::Keychain::External ? " receive " : " change ") +
-                           std::to_string(index);
+  const std::string seed =
+      tag + (keychain == chain::Keychain::External ? " receive " : " change ") + std::to_string(index);
   const auto hash = bitcoin::hash160(bitcoin::as_bytes(seed));
   bitcoin::Bytes script = {0x00, 0x14};
   script.insert(script.end(), hash.begin(), hash.end());

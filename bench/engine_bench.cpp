@@ -28,8 +28,8 @@ namespace {
 using chain::Keychain;
 
 bitcoin::Bytes synthetic_script(Keychain k, std::uint32_t i) {
-  return bitcoin::p2wpkh_script(bitcoin::hash160(bitcoin::as_bytes(
-      std::string(k == Keychain::External ? "e" : "i") + std::to_string(i))));
+  return bitcoin::p2wpkh_script(bitcoin::hash160(
+      bitcoin::as_bytes(std::string(k == Keychain::External ? "e" : "i") + std::to_string(i))));
 }
 
 chain::BlockId block(std::uint32_t height) {
@@ -47,16 +47,21 @@ struct SyntheticWallet {
   explicit SyntheticWallet(int count) {
     chain::Update update;
     std::vector<chain::BlockId> blocks{chain::genesis_block(bitcoin::NetworkKind::Signet)};
-    for (std::uint32_t h = 1; h <= static_cast<std::uint32_t>(count) / 10 + 1; ++h) blocks.push_back(block(h));
+    for (std::uint32_t h = 1; h <= static_cast<std::uint32_t>(count) / 10 + 1; ++h)
+      blocks.push_back(block(h));
     update.chain = *chain::CheckPoint::from_blocks(blocks);
     bitcoin::OutPoint previous_change{bitcoin::sha256(bitcoin::as_bytes("outside")), 0};
     for (int n = 0; n < count; ++n) {
       bitcoin::Transaction t;
-      t.inputs.push_back({n % 4 == 0 ? bitcoin::OutPoint{bitcoin::sha256(bitcoin::as_bytes(std::to_string(n))), 1}
-                                     : previous_change,
-                          {}, 0xFFFFFFFD, {}});
+      t.inputs.push_back({n % 4 == 0
+                              ? bitcoin::OutPoint{bitcoin::sha256(bitcoin::as_bytes(std::to_string(n))), 1}
+                              : previous_change,
+                          {},
+                          0xFFFFFFFD,
+                          {}});
       t.outputs.push_back({50'000, synthetic_script(Keychain::External, n % 50)});
-      t.outputs.push_back({10'000 + static_cast<std::uint64_t>(n), synthetic_script(Keychain::Internal, n % 50)});
+      t.outputs.push_back(
+          {10'000 + static_cast<std::uint64_t>(n), synthetic_script(Keychain::Internal, n % 50)});
       const auto txid = bitcoin::compute_txid(t);
       previous_change = {txid, 1};
       if (n < count - 500) {
@@ -104,8 +109,8 @@ std::vector<wallet::CandidateCoin> coin_pool(int count) {
   return coins;
 }
 
-const wallet::SelectionTarget COIN_TARGET{.amount = 25'000'000, .sat_per_kwu = 1'250,
-                                          .base_weight = 4 * 41 + 2};
+const wallet::SelectionTarget COIN_TARGET{
+    .amount = 25'000'000, .sat_per_kwu = 1'250, .base_weight = 4 * 41 + 2};
 
 void BM_CoinSelectionBranchAndBound(benchmark::State& state) {
   const auto coins = coin_pool(static_cast<int>(state.range(0)));
@@ -133,8 +138,8 @@ struct KeyedWallet {
 
   explicit KeyedWallet(int coins) {
     const bitcoin::Bytes seed(32, 1);
-    account = std::make_shared<bitcoin::ExtendedPrivateKey>(std::move(
-        *bitcoin::ExtendedPrivateKey::from_seed(seed)->derive_path(
+    account = std::make_shared<bitcoin::ExtendedPrivateKey>(
+        std::move(*bitcoin::ExtendedPrivateKey::from_seed(seed)->derive_path(
             {bitcoin::hardened(84), bitcoin::hardened(1), bitcoin::hardened(0)})));
     auto branch = [this](std::uint32_t k) {
       const auto xpub = *account->to_public().derive_child(k);
@@ -142,10 +147,12 @@ struct KeyedWallet {
     };
     wallet = std::make_unique<chain::Wallet>(bitcoin::NetworkKind::Signet, branch(0), branch(1));
     chain::Update update;
-    update.chain = *chain::CheckPoint::from_blocks({chain::genesis_block(bitcoin::NetworkKind::Signet), block(1)});
+    update.chain =
+        *chain::CheckPoint::from_blocks({chain::genesis_block(bitcoin::NetworkKind::Signet), block(1)});
     for (int i = 0; i < coins; ++i) {
       bitcoin::Transaction t;
-      t.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("payer" + std::to_string(i))), 0}, {}, 0xFFFFFFFF, {}});
+      t.inputs.push_back(
+          {{bitcoin::sha256(bitcoin::as_bytes("payer" + std::to_string(i))), 0}, {}, 0xFFFFFFFF, {}});
       t.outputs.push_back({10'000, wallet->full_scan_request().external_scripts(i)});
       update.anchors[bitcoin::compute_txid(t)] = {block(1), 1};
       update.transactions.push_back(std::move(t));
@@ -233,8 +240,8 @@ void BM_SendPreviewKeystroke(benchmark::State& state) {
   SyntheticWallet w(static_cast<int>(state.range(0)));
   std::uint64_t amount = 10'000;
   for (auto _ : state) {
-    auto fee = wallet::preview_payment_fee(w.wallet, "tb1qcrh3yqn4nlleplcez2yndq2ry8h9ncg3qh7n54",
-                                           amount++, 2, [] { return std::uint64_t{7}; });
+    auto fee = wallet::preview_payment_fee(w.wallet, "tb1qcrh3yqn4nlleplcez2yndq2ry8h9ncg3qh7n54", amount++,
+                                           2, [] { return std::uint64_t{7}; });
     if (!fee) state.SkipWithError(fee.error().message.c_str());
     benchmark::DoNotOptimize(fee);
   }

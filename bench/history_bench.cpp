@@ -38,7 +38,8 @@ app::OpenWallet wallet_with_payments(int count) {
   const bitcoin::Bytes script = *bitcoin::parse_address(open.receive_address, bitcoin::NetworkKind::Signet);
   for (int i = 0; i < count; ++i) {
     bitcoin::Transaction tx;
-    tx.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i))), 0}, {}, 0xFFFFFFFD, {}});
+    tx.inputs.push_back(
+        {{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i))), 0}, {}, 0xFFFFFFFD, {}});
     tx.outputs.push_back({1'000u + static_cast<std::uint64_t>(i), script});
     open.wallet.chain.insert_unconfirmed(std::move(tx), 1'700'000'000u + static_cast<std::uint64_t>(i));
   }

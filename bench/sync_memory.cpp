@@ -70,17 +70,21 @@ int main() {
   // Honest wallet: 60 transactions over 40 receive and 20 change scripts.
   sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
   for (std::uint32_t i = 0; i < 40; ++i)
-    sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::External, i))}, {"amount", 10'000 + i}});
+    sim.post("/fund",
+             {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::External, i))},
+              {"amount", 10'000 + i}});
   for (std::uint32_t i = 0; i < 20; ++i)
-    sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::Internal, i))}, {"amount", 5'000 + i}});
+    sim.post("/fund",
+             {{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::Internal, i))},
+              {"amount", 5'000 + i}});
   (void)sync_once(sim, 0, round_budget);  // warm-up: TLS, trusted roots, allocator arenas
   const long idle = status_kib("VmRSS");
   const Outcome honest = sync_once(sim, status_kib("VmRSS"), round_budget);
 
   struct Case {
     const char* name;
-    int txs;           // made-up transactions per history
-    int tx_bytes;      // size of each
+    int txs;       // made-up transactions per history
+    int tx_bytes;  // size of each
     std::size_t flight_bytes;
   } cases[] = {
       {"histories at the line limit", 9'500, 200, round_budget},
@@ -93,15 +97,21 @@ int main() {
   std::printf("idle process: %.1f MiB resident; limits: line %zu, round %zu, scan %zu bytes\n\n", mib(idle),
               network::MAX_ELECTRUM_LINE_BYTES, round_budget, scan_budget);
   std::printf("| case | peak above idle | peak / received | received | result |\n|---|---|---|---|---|\n");
-  const auto received_mib = [](const Outcome& o) { return static_cast<double>(o.bytes_received) / (1024.0 * 1024.0); };
+  const auto received_mib = [](const Outcome& o) {
+    return static_cast<double>(o.bytes_received) / (1024.0 * 1024.0);
+  };
   std::printf("| honest wallet, 60 transactions | %.1f MiB | %.2f | %.2f MiB | %s |\n",
               mib(honest.peak_growth_kib), mib(honest.peak_growth_kib) / received_mib(honest),
               received_mib(honest), honest.result.c_str());
   double worst = 0;
   for (const auto& c : cases) {
     sim.post("/faults/clear");
-    sim.add_fault({{"server", "electrum"}, {"match", "get_history|transaction.get$"}, {"action", "flood"},
-                   {"txs", c.txs}, {"tx_bytes", c.tx_bytes}, {"count", -1}});
+    sim.add_fault({{"server", "electrum"},
+                   {"match", "get_history|transaction.get$"},
+                   {"action", "flood"},
+                   {"txs", c.txs},
+                   {"tx_bytes", c.tx_bytes},
+                   {"count", -1}});
     const long before = status_kib("VmRSS");
     const Outcome o = sync_once(sim, before, c.flight_bytes);
     const double growth = mib(o.peak_growth_kib + (before - idle));

@@ -36,8 +36,7 @@ Run run(talvo::test::ChainsimProcess& sim, bool electrum, bool sequential) {
   // The wallet's apply is part of a sync, so it is timed too.
   auto summary = answer ? wallet::apply_and_summarize(wallet, *answer)
                         : talvo::Result<wallet::SyncSummary>(std::unexpected(answer.error()));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!summary) {
     std::fprintf(stderr, "scan failed: %s\n", summary.error().message.c_str());
     std::exit(1);
@@ -46,8 +45,8 @@ Run run(talvo::test::ChainsimProcess& sim, bool electrum, bool sequential) {
 }
 
 void print_row(const char* wallet, int latency, const char* backend, const Run& fast, const Run& slow) {
-  std::printf("| %-6s | %4d ms | %-8s | %7.2f s | %4zu | %3zu | %8llu | %7.2f s | %3zu | %5.1fx |\n",
-              wallet, latency, backend, fast.seconds, fast.stats.requests, fast.stats.round_trips,
+  std::printf("| %-6s | %4d ms | %-8s | %7.2f s | %4zu | %3zu | %8llu | %7.2f s | %3zu | %5.1fx |\n", wallet,
+              latency, backend, fast.seconds, fast.stats.requests, fast.stats.round_trips,
               static_cast<unsigned long long>(fast.stats.bytes_sent + fast.stats.bytes_received),
               slow.seconds, slow.stats.round_trips, slow.seconds / fast.seconds);
 }
@@ -58,7 +57,9 @@ int main(int argc, char** argv) {
   std::vector<int> latencies = {100, 400};
   if (argc > 1) latencies = {std::atoi(argv[1])};
   talvo::test::ChainsimProcess sim;
-  std::printf("| wallet | latency | backend  | pipelined | reqs | RTs | bytes    | one-at-a-time | RTs | speed-up |\n");
+  std::printf(
+      "| wallet | latency | backend  | pipelined | reqs | RTs | bytes    | one-at-a-time | RTs | speed-up "
+      "|\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const char* kind : {"fresh", "used"}) {
     sim.post("/faults/clear");
@@ -66,11 +67,13 @@ int main(int argc, char** argv) {
     if (std::string(kind) == "used") {
       // About 60 transactions over 40 receive and 20 change addresses.
       for (std::uint32_t i = 0; i < 40; ++i)
-        sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::External, i))},
-                           {"amount", 10'000 + i}});
+        sim.post("/fund",
+                 {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::External, i))},
+                  {"amount", 10'000 + i}});
       for (std::uint32_t i = 0; i < 20; ++i)
-        sim.post("/fund", {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::Internal, i))},
-                           {"amount", 5'000 + i}});
+        sim.post("/fund",
+                 {{"script_hex", bitcoin::to_hex(bench::script_for("bench", chain::Keychain::Internal, i))},
+                  {"amount", 5'000 + i}});
     }
     for (const int latency : latencies) {
       sim.post("/faults/clear");

@@ -24,8 +24,7 @@ constexpr std::string_view password = "correct horse battery staple";
 fs::path bench_vault() {
   static const fs::path path = [] {
     fs::path p = fs::temp_directory_path() /
-                 ("talvo-vault-bench-" + std::to_string(platform::current_process_id())) /
-                 "talvo.wallet";
+                 ("talvo-vault-bench-" + std::to_string(platform::current_process_id())) / "talvo.wallet";
     fs::remove_all(p.parent_path());
     if (!wallet::create_vault(p, phrase, password, bitcoin::NetworkKind::Bitcoin)) std::abort();
     return p;
@@ -38,9 +37,8 @@ void BM_BareArgon2id(benchmark::State& state) {
   unsigned char key[32];
   unsigned char salt[16] = {1, 2, 3};
   for (auto _ : state) {
-    if (crypto_pwhash(key, sizeof key, password.data(), password.size(), salt,
-                      wallet::VAULT_ARGON2_OPSLIMIT, wallet::VAULT_ARGON2_MEMLIMIT,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash(key, sizeof key, password.data(), password.size(), salt, wallet::VAULT_ARGON2_OPSLIMIT,
+                      wallet::VAULT_ARGON2_MEMLIMIT, crypto_pwhash_ALG_ARGON2ID13) != 0)
       std::abort();
     benchmark::DoNotOptimize(key);
   }
@@ -75,8 +73,8 @@ BENCHMARK(BM_Derive1000Addresses)->Unit(benchmark::kMillisecond);
 void BM_1000BarePublicKeys(benchmark::State& state) {
   std::vector<bitcoin::PrivateKey> keys;
   for (int i = 0; i < 1000; ++i)
-    keys.push_back(*bitcoin::PrivateKey::from_bytes(
-        bitcoin::sha256(bitcoin::as_bytes("key " + std::to_string(i)))));
+    keys.push_back(
+        *bitcoin::PrivateKey::from_bytes(bitcoin::sha256(bitcoin::as_bytes("key " + std::to_string(i)))));
   for (auto _ : state) {
     for (const auto& key : keys) benchmark::DoNotOptimize(key.public_key());
   }

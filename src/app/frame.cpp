@@ -37,8 +37,8 @@ constexpr float BOX_MARGIN_X = 18;
 
 constexpr ImGuiWindowFlags FIXED_AREA_FLAGS =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
-    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
-    ImGuiWindowFlags_NoNavFocus;
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNavFocus;
 
 ImVec2 top_left(const Rect& r) { return {r.x, r.y}; }
 ImVec2 bottom_right(const Rect& r) { return {r.x + r.width, r.y + r.height}; }
@@ -75,7 +75,8 @@ constexpr Dialog DIALOGS[] = {
      [](WalletApp& app) { app.history_open = false; }},
     {SUPPORT_WINDOW_ID, [](WalletApp& app) -> bool& { return app.support_open; }, draw_support_window,
      [](WalletApp& app) { app.support_open = false; }},
-    {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window, close_send_window},
+    {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window,
+     close_send_window},
     // No close button: Escape, like the window's button, closes it only once
     // its acknowledgement is ticked, and before that does nothing at all.
     {BACKUP_WINDOW_ID, [](WalletApp& app) -> bool& { return app.backup_open; },
@@ -145,7 +146,8 @@ void draw_top_controls(WalletApp& app) {
   }
   same_row(6);
   const Text& route = app.use_tor ? texts::ROUTE_TOR_ON : texts::ROUTE_TOR_OFF;
-  if (custom_button(tr(app.language, route), {110, 30}, {.fill = app.use_tor ? COLOR_ACCENT : COLOR_DARK_BUTTON}) &&
+  if (custom_button(tr(app.language, route), {110, 30},
+                    {.fill = app.use_tor ? COLOR_ACCENT : COLOR_DARK_BUTTON}) &&
       !app.busy && !app.send_job) {
     app.use_tor = !app.use_tor;
     // Closing the wallet also ends its Tor process on the Tor route.
@@ -167,9 +169,11 @@ void draw_header(WalletApp& app) {
   vspace(7);
   label(app.status, 15, COLOR_STATUS, width);
   vspace(4);
-  label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED, width);
+  label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED,
+        width);
   if (app.busy && app.job_progress) {
-    if (auto bootstrap = app.job_progress->tor_bootstrap()) draw_tor_progress(app.language, *bootstrap, width);
+    if (auto bootstrap = app.job_progress->tor_bootstrap())
+      draw_tor_progress(app.language, *bootstrap, width);
   }
 }
 

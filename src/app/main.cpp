@@ -150,10 +150,11 @@ int run() {
   // at the content scale of the monitor the window will most likely open on.
   // The GUI context is created only once it is done (see build_font_atlas).
   float font_scale = 1;
-  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(monitor, &font_scale, nullptr);
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+    glfwGetMonitorContentScale(monitor, &font_scale, nullptr);
   auto font_atlas = std::make_unique<ImFontAtlas>();
-  std::future<void> fonts_built =
-      std::async(std::launch::async, [&atlas = *font_atlas, font_scale] { app::build_font_atlas(atlas, font_scale); });
+  std::future<void> fonts_built = std::async(
+      std::launch::async, [&atlas = *font_atlas, font_scale] { app::build_font_atlas(atlas, font_scale); });
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);

@@ -27,7 +27,8 @@ void start_background_decoding(WalletApp& app) {
 
 bool show_background_when_decoded(WalletApp& app, bool wait) {
   if (!app.background_pixels.valid()) return app.background != nullptr;
-  if (!wait && app.background_pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  if (!wait && app.background_pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return false;
   app.background = app.upload_texture(app.background_pixels.get());
   return true;
 }

@@ -94,12 +94,11 @@ std::optional<std::string> address_from_script(ByteView script, NetworkKind netw
     std::size_t size = witness->program.size();
     if (witness->version == 0 && size != 20 && size != 32) return std::nullopt;
     return encode_segwit_address(bech32_hrp(network),
-                                 {witness->version, Bytes(witness->program.begin(),
-                                                          witness->program.end())});
+                                 {witness->version, Bytes(witness->program.begin(), witness->program.end())});
   }
   Bytes payload;
-  if (script.size() == 25 && script[0] == op::OP_DUP && script[1] == op::OP_HASH160 &&
-      script[2] == 20 && script[23] == op::OP_EQUALVERIFY && script[24] == op::OP_CHECKSIG) {
+  if (script.size() == 25 && script[0] == op::OP_DUP && script[1] == op::OP_HASH160 && script[2] == 20 &&
+      script[23] == op::OP_EQUALVERIFY && script[24] == op::OP_CHECKSIG) {
     payload.push_back(pubkey_version(network));
     payload.insert(payload.end(), script.begin() + 3, script.begin() + 23);
   } else if (script.size() == 23 && script[0] == op::OP_HASH160 && script[1] == 20 &&

@@ -11,8 +11,7 @@ constexpr std::uint32_t bech32m_constant = 0x2bc830a3;
 constexpr std::size_t max_length = 90;
 
 std::uint32_t polymod(ByteView values) {
-  constexpr std::uint32_t generator[] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd,
-                                         0x2a1462b3};
+  constexpr std::uint32_t generator[] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd, 0x2a1462b3};
   std::uint32_t chk = 1;
   for (std::uint8_t v : values) {
     std::uint32_t top = chk >> 25;
@@ -124,8 +123,7 @@ std::string encode_segwit_address(std::string_view hrp, const WitnessProgram& wi
   Bytes values{static_cast<std::uint8_t>(witness.version)};
   Bytes program = *convert_bits(witness.program, 8, 5, true);
   values.insert(values.end(), program.begin(), program.end());
-  return bech32_encode(hrp, values,
-                       witness.version == 0 ? Bech32Encoding::Bech32 : Bech32Encoding::Bech32m);
+  return bech32_encode(hrp, values, witness.version == 0 ? Bech32Encoding::Bech32 : Bech32Encoding::Bech32m);
 }
 
 talvo::Result<SegwitAddress> decode_segwit_address(std::string_view address) {
@@ -140,8 +138,7 @@ talvo::Result<SegwitAddress> decode_segwit_address(std::string_view address) {
                                     : "witness version 1 and above require a bech32m checksum");
   auto program = convert_bits(ByteView(text->values).subspan(1), 5, 8, false);
   if (!program) return std::unexpected(program.error());
-  if (program->size() < 2 || program->size() > 40)
-    return talvo::fail("invalid witness program length");
+  if (program->size() < 2 || program->size() > 40) return talvo::fail("invalid witness program length");
   if (version == 0 && program->size() != 20 && program->size() != 32)
     return talvo::fail("invalid witness program length for version 0");
   return SegwitAddress{std::move(text->hrp), {version, std::move(*program)}};

@@ -44,8 +44,7 @@ void put_u32_be(std::uint8_t* out, std::uint32_t value) {
 }
 
 std::uint32_t get_u32_be(const std::uint8_t* in) {
-  return std::uint32_t{in[0]} << 24 | std::uint32_t{in[1]} << 16 | std::uint32_t{in[2]} << 8 |
-         in[3];
+  return std::uint32_t{in[0]} << 24 | std::uint32_t{in[1]} << 16 | std::uint32_t{in[2]} << 8 | in[3];
 }
 
 Fingerprint fingerprint_of(const PublicKey& key) {
@@ -55,8 +54,8 @@ Fingerprint fingerprint_of(const PublicKey& key) {
 
 // Version, depth, parent fingerprint and child number: the first 13 bytes of
 // every serialisation.
-void write_header(std::uint8_t* out, std::uint32_t version, std::uint8_t depth,
-                  const Fingerprint& parent, std::uint32_t child) {
+void write_header(std::uint8_t* out, std::uint32_t version, std::uint8_t depth, const Fingerprint& parent,
+                  std::uint32_t child) {
   put_u32_be(out, version);
   out[4] = depth;
   std::memcpy(out + 5, parent.data(), 4);
@@ -72,8 +71,8 @@ struct Header {
 
 talvo::Result<Header> read_header(ByteView data) {
   if (data.size() != serialized_size) return talvo::fail("invalid extended key length");
-  Header h{get_u32_be(data.data()), data[4], {data[5], data[6], data[7], data[8]},
-           get_u32_be(data.data() + 9)};
+  Header h{
+      get_u32_be(data.data()), data[4], {data[5], data[6], data[7], data[8]}, get_u32_be(data.data() + 9)};
   if (h.depth == 0 && h.parent != Fingerprint{})
     return talvo::fail("extended key of depth zero with a non-zero parent fingerprint");
   if (h.depth == 0 && h.child != 0)
@@ -100,8 +99,8 @@ talvo::Result<DerivationPath> parse_derivation_path(std::string_view text) {
     }
     std::uint32_t index = 0;
     auto [ptr, ec] = std::from_chars(step.data(), step.data() + step.size(), index);
-    if (step.empty() || ec != std::errc{} || ptr != step.data() + step.size() ||
-        index >= hardened_bit || (step.size() > 1 && step[0] == '0'))
+    if (step.empty() || ec != std::errc{} || ptr != step.data() + step.size() || index >= hardened_bit ||
+        (step.size() > 1 && step[0] == '0'))
       return invalid_path(text);
     path.push_back(is_hardened ? hardened(index) : index);
   }
@@ -132,12 +131,10 @@ talvo::Result<ExtendedPublicKey> ExtendedPublicKey::derive_child(std::uint32_t i
   secp256k1_pubkey point;
   if (secp256k1_ec_pubkey_parse(ctx(), &point, key.bytes().data(), 33) != 1)
     return talvo::fail(INVALID_PUBLIC_KEY);
-  if (secp256k1_ec_pubkey_tweak_add(ctx(), &point, digest.bytes.data()) != 1)
-    return invalid_child(index);
+  if (secp256k1_ec_pubkey_tweak_add(ctx(), &point, digest.bytes.data()) != 1) return invalid_child(index);
   std::array<std::uint8_t, 33> compressed{};
   std::size_t length = compressed.size();
-  secp256k1_ec_pubkey_serialize(ctx(), compressed.data(), &length, &point,
-                                SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(ctx(), compressed.data(), &length, &point, SECP256K1_EC_COMPRESSED);
   ExtendedPublicKey child;
   child.depth = static_cast<std::uint8_t>(depth + 1);
   child.parent_fingerprint = fingerprint();
@@ -211,14 +208,13 @@ talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::derive_child(std::uint32_t
     return invalid_child(index);
   auto child_key = PrivateKey::from_bytes(child_secret.span());
   if (!child_key) return std::unexpected(child_key.error());
-  ExtendedPrivateKey child{static_cast<std::uint8_t>(depth + 1), fingerprint(), index, {},
-                           std::move(*child_key)};
+  ExtendedPrivateKey child{
+      static_cast<std::uint8_t>(depth + 1), fingerprint(), index, {}, std::move(*child_key)};
   std::memcpy(child.chain_code.data(), digest.bytes.data() + 32, 32);
   return child;
 }
 
-talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::derive_path(
-    const DerivationPath& path) const {
+talvo::Result<ExtendedPrivateKey> ExtendedPrivateKey::derive_path(const DerivationPath& path) const {
   ExtendedPrivateKey current = clone();
   for (std::uint32_t index : path) {
     auto next = current.derive_child(index);

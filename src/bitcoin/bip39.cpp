@@ -20,9 +20,7 @@ std::unexpected<talvo::Error> invalid_text(utf8proc_ssize_t code) {
 }
 constexpr std::size_t longest_word = 8;
 
-bool bit_at(const std::uint8_t* bytes, std::size_t bit) {
-  return (bytes[bit / 8] >> (7 - bit % 8)) & 1;
-}
+bool bit_at(const std::uint8_t* bytes, std::size_t bit) { return (bytes[bit / 8] >> (7 - bit % 8)) & 1; }
 
 void set_bit(std::uint8_t* bytes, std::size_t bit) {
   bytes[bit / 8] = static_cast<std::uint8_t>(bytes[bit / 8] | 1 << (7 - bit % 8));
@@ -50,8 +48,7 @@ talvo::Result<platform::SecretBuffer> nfkd(std::string_view text) {
   platform::SecretBuffer buffer(capacity);
   auto code_points = reinterpret_cast<utf8proc_int32_t*>(buffer.data());
   utf8proc_ssize_t count = utf8proc_decompose(input, length, code_points, needed, options);
-  if (count < 0 || count > needed)
-    return invalid_text(count < 0 ? count : 0);
+  if (count < 0 || count > needed) return invalid_text(count < 0 ? count : 0);
   utf8proc_ssize_t bytes = utf8proc_reencode(code_points, count, options);
   if (bytes < 0) return invalid_text(bytes);
   platform::SecretBuffer out = platform::SecretBuffer::copy_of(
@@ -97,8 +94,7 @@ talvo::Result<Mnemonic> parse_mnemonic(std::string_view text) {
   out.phrase = platform::SecretBuffer(normalised->size());
   for (std::size_t w = 0; w < count; ++w) {
     int index = word_index(pieces[w]);
-    if (index < 0)
-      return talvo::fail("mnemonic contains an unknown word (word " + std::to_string(w) + ")");
+    if (index < 0) return talvo::fail("mnemonic contains an unknown word (word " + std::to_string(w) + ")");
     for (std::size_t b = 0; b < 11; ++b)
       if ((index >> (10 - b)) & 1) set_bit(bits.data(), w * 11 + b);
     if (w > 0) (void)out.phrase.push_back(' ');

@@ -31,8 +31,7 @@ talvo::Result<Mnemonic> parse_mnemonic(std::string_view text);
 
 // The 64-byte seed: PBKDF2-HMAC-SHA512, 2048 rounds, over the phrase with the
 // salt "mnemonic" + NFKD(passphrase).
-talvo::Result<platform::SecretBuffer> mnemonic_to_seed(const Mnemonic& mnemonic,
-                                                       std::string_view passphrase);
+talvo::Result<platform::SecretBuffer> mnemonic_to_seed(const Mnemonic& mnemonic, std::string_view passphrase);
 
 // Unicode compatibility decomposition (NFKD) into wiped memory. Fails for text
 // that is not valid UTF-8.

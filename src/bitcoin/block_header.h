@@ -15,8 +15,8 @@ inline constexpr std::size_t BLOCK_HEADER_SIZE = 80;
 
 struct BlockHeader {
   std::int32_t version = 0;
-  Hash256 prev_block{};   // internal byte order
-  Hash256 merkle_root{};  // internal byte order
+  Hash256 prev_block{};    // internal byte order
+  Hash256 merkle_root{};   // internal byte order
   std::uint32_t time = 0;  // Unix seconds, as the miner wrote it
   std::uint32_t bits = 0;  // compact target
   std::uint32_t nonce = 0;

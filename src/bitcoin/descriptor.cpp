@@ -1,6 +1,5 @@
 #include "bitcoin/descriptor.h"
 
-
 namespace bitcoin {
 namespace {
 
@@ -60,15 +59,14 @@ talvo::Result<std::string_view> strip_descriptor_checksum(std::string_view descr
   return body;
 }
 
-std::string wpkh_descriptor(const KeyOrigin& origin, const ExtendedPublicKey& account,
-                            std::uint32_t keychain, NetworkKind network) {
-  std::string body = "wpkh(" + origin_text(origin) + account.to_base58(network) + "/" +
-                     std::to_string(keychain) + "/*)";
+std::string wpkh_descriptor(const KeyOrigin& origin, const ExtendedPublicKey& account, std::uint32_t keychain,
+                            NetworkKind network) {
+  std::string body =
+      "wpkh(" + origin_text(origin) + account.to_base58(network) + "/" + std::to_string(keychain) + "/*)";
   return body + "#" + *descriptor_checksum(body);
 }
 
-platform::SecretBuffer wpkh_private_descriptor(const KeyOrigin& origin,
-                                               const ExtendedPrivateKey& account,
+platform::SecretBuffer wpkh_private_descriptor(const KeyOrigin& origin, const ExtendedPrivateKey& account,
                                                std::uint32_t keychain, NetworkKind network) {
   platform::SecretBuffer key = account.to_base58(network);
   std::string head = "wpkh(" + origin_text(origin);

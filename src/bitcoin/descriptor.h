@@ -29,10 +29,9 @@ struct KeyOrigin {
 
 // "wpkh([fingerprint/84'/coin'/0']xpub.../<keychain>/*)#checksum": the
 // keychain's P2WPKH outputs from an account-level key (tpub/tprv on Signet).
-std::string wpkh_descriptor(const KeyOrigin& origin, const ExtendedPublicKey& account,
-                            std::uint32_t keychain, NetworkKind network);
-platform::SecretBuffer wpkh_private_descriptor(const KeyOrigin& origin,
-                                               const ExtendedPrivateKey& account,
+std::string wpkh_descriptor(const KeyOrigin& origin, const ExtendedPublicKey& account, std::uint32_t keychain,
+                            NetworkKind network);
+platform::SecretBuffer wpkh_private_descriptor(const KeyOrigin& origin, const ExtendedPrivateKey& account,
                                                std::uint32_t keychain, NetworkKind network);
 
 }  // namespace bitcoin

@@ -49,17 +49,15 @@ Hash160 hash160(ByteView data) {
 std::array<std::uint8_t, 64> hmac_sha512(ByteView key, ByteView data) {
   std::array<std::uint8_t, 64> out{};
   unsigned int len = 0;
-  if (HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), data.data(), data.size(),
-           out.data(), &len) == nullptr)
+  if (HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(),
+           &len) == nullptr)
     std::abort();
   return out;
 }
 
-void pbkdf2_hmac_sha512(ByteView password, ByteView salt, unsigned iterations,
-                        std::span<std::uint8_t> out) {
-  check(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
-                          static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), static_cast<int>(iterations),
+void pbkdf2_hmac_sha512(ByteView password, ByteView salt, unsigned iterations, std::span<std::uint8_t> out) {
+  check(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
+                          salt.data(), static_cast<int>(salt.size()), static_cast<int>(iterations),
                           EVP_sha512(), static_cast<int>(out.size()), out.data()));
 }
 

@@ -16,7 +16,6 @@ Hash160 ripemd160(ByteView data);
 Hash160 hash160(ByteView data);
 std::array<std::uint8_t, 64> hmac_sha512(ByteView key, ByteView data);
 // BIP39 seed stretching; the output is as long as `out`.
-void pbkdf2_hmac_sha512(ByteView password, ByteView salt, unsigned iterations,
-                        std::span<std::uint8_t> out);
+void pbkdf2_hmac_sha512(ByteView password, ByteView salt, unsigned iterations, std::span<std::uint8_t> out);
 
 }  // namespace bitcoin

@@ -48,8 +48,7 @@ talvo::Result<PublicKey> PublicKey::from_bytes(ByteView bytes) {
     return talvo::fail(INVALID_PUBLIC_KEY);
   PublicKey key;
   std::size_t length = key.bytes_.size();
-  secp256k1_ec_pubkey_serialize(context(), key.bytes_.data(), &length, &point,
-                                SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(context(), key.bytes_.data(), &length, &point, SECP256K1_EC_COMPRESSED);
   return key;
 }
 
@@ -68,8 +67,7 @@ PublicKey PrivateKey::public_key() const {
   if (secp256k1_ec_pubkey_create(context(), &point, secret_.data()) != 1) std::abort();
   std::array<std::uint8_t, PublicKey::size> compressed{};
   std::size_t length = compressed.size();
-  secp256k1_ec_pubkey_serialize(context(), compressed.data(), &length, &point,
-                                SECP256K1_EC_COMPRESSED);
+  secp256k1_ec_pubkey_serialize(context(), compressed.data(), &length, &point, SECP256K1_EC_COMPRESSED);
   return *PublicKey::from_bytes(compressed);
 }
 
@@ -100,11 +98,9 @@ Bytes sign_ecdsa_low_r(const PrivateKey& key, const Hash256& hash) {
 bool verify_ecdsa(const PublicKey& key, const Hash256& hash, ByteView der) {
   if (der.empty() || der.size() > 72) return false;
   secp256k1_pubkey point;
-  if (secp256k1_ec_pubkey_parse(context(), &point, key.bytes().data(), key.bytes().size()) != 1)
-    return false;
+  if (secp256k1_ec_pubkey_parse(context(), &point, key.bytes().data(), key.bytes().size()) != 1) return false;
   secp256k1_ecdsa_signature signature;
-  if (secp256k1_ecdsa_signature_parse_der(context(), &signature, der.data(), der.size()) != 1)
-    return false;
+  if (secp256k1_ecdsa_signature_parse_der(context(), &signature, der.data(), der.size()) != 1) return false;
   // Re-serialising catches encodings the lax parser accepted but strict DER
   // forbids (extra padding, wrong lengths).
   std::array<std::uint8_t, 72> canonical{};

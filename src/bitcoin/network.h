@@ -24,8 +24,6 @@ constexpr std::optional<NetworkKind> network_from_name(std::string_view name) {
 constexpr std::uint32_t coin_type(NetworkKind n) { return n == NetworkKind::Bitcoin ? 0 : 1; }
 
 // Human-readable part of SegWit addresses.
-constexpr std::string_view bech32_hrp(NetworkKind n) {
-  return n == NetworkKind::Bitcoin ? "bc" : "tb";
-}
+constexpr std::string_view bech32_hrp(NetworkKind n) { return n == NetworkKind::Bitcoin ? "bc" : "tb"; }
 
 }  // namespace bitcoin

@@ -39,12 +39,11 @@ Uint256 mainnet_target_floor(std::uint32_t height, std::span<const WorkCheckpoin
   return at_most(floor, limit) ? floor : limit;
 }
 
-talvo::Result<void> check_header_work(NetworkKind network, std::uint32_t height,
-                                      const BlockHeader& header) {
+talvo::Result<void> check_header_work(NetworkKind network, std::uint32_t height, const BlockHeader& header) {
   const std::string block = "block header at height " + std::to_string(height);
-  if (!meets_own_target(header))
-    return talvo::fail(block + " does not meet its own proof-of-work target");
-  if (network == NetworkKind::Bitcoin && !at_most(*target_from_bits(header.bits), mainnet_target_floor(height)))
+  if (!meets_own_target(header)) return talvo::fail(block + " does not meet its own proof-of-work target");
+  if (network == NetworkKind::Bitcoin &&
+      !at_most(*target_from_bits(header.bits), mainnet_target_floor(height)))
     return talvo::fail(block + " claims bits " + bits_hex(header.bits) +
                        ", easier than the network's proof-of-work floor there");
   return {};

@@ -49,7 +49,6 @@ Uint256 mainnet_target_floor(std::uint32_t height,
 // target everywhere, and on mainnet that target must be no easier than
 // mainnet_target_floor(height). Signet blocks are signed, not mined hard, and
 // their signatures are not checked here.
-talvo::Result<void> check_header_work(NetworkKind network, std::uint32_t height,
-                                      const BlockHeader& header);
+talvo::Result<void> check_header_work(NetworkKind network, std::uint32_t height, const BlockHeader& header);
 
 }  // namespace bitcoin

@@ -30,9 +30,7 @@ inline Bytes witness_program_script(int version, ByteView program) {
 }
 
 inline Bytes p2wpkh_script(const Hash160& key_hash) { return witness_program_script(0, key_hash); }
-inline Bytes p2wsh_script(const Hash256& script_hash) {
-  return witness_program_script(0, script_hash);
-}
+inline Bytes p2wsh_script(const Hash256& script_hash) { return witness_program_script(0, script_hash); }
 
 inline Bytes p2pkh_script(const Hash160& key_hash) {
   Bytes script{op::OP_DUP, op::OP_HASH160, 20};

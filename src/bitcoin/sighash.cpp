@@ -24,8 +24,8 @@ Bip143Hashes bip143_hashes(const Transaction& tx) {
 
 Bytes p2wpkh_script_code(const Hash160& key_hash) { return p2pkh_script(key_hash); }
 
-Hash256 bip143_sighash_all(const Transaction& tx, const Bip143Hashes& hashes,
-                           std::size_t input_index, ByteView script_code, std::uint64_t amount) {
+Hash256 bip143_sighash_all(const Transaction& tx, const Bip143Hashes& hashes, std::size_t input_index,
+                           ByteView script_code, std::uint64_t amount) {
   const TxIn& in = tx.inputs.at(input_index);
   ByteWriter w;
   w.u32(static_cast<std::uint32_t>(tx.version));
@@ -43,8 +43,7 @@ Hash256 bip143_sighash_all(const Transaction& tx, const Bip143Hashes& hashes,
 }
 
 std::vector<Bytes> sign_p2wpkh_input(const Transaction& tx, const Bip143Hashes& hashes,
-                                     std::size_t input_index, const PrivateKey& key,
-                                     std::uint64_t amount) {
+                                     std::size_t input_index, const PrivateKey& key, std::uint64_t amount) {
   const PublicKey public_key = key.public_key();
   const Bytes script_code = p2wpkh_script_code(public_key.hash());
   const Hash256 sighash = bip143_sighash_all(tx, hashes, input_index, script_code, amount);

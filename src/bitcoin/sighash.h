@@ -28,13 +28,12 @@ Bytes p2wpkh_script_code(const Hash160& key_hash);
 
 // Hash to sign for input `input_index` (which must exist), spending an
 // output worth `amount` satoshis.
-Hash256 bip143_sighash_all(const Transaction& tx, const Bip143Hashes& hashes,
-                           std::size_t input_index, ByteView script_code, std::uint64_t amount);
+Hash256 bip143_sighash_all(const Transaction& tx, const Bip143Hashes& hashes, std::size_t input_index,
+                           ByteView script_code, std::uint64_t amount);
 
 // The witness stack that spends a P2WPKH output of `key`: a low-R
 // SIGHASH_ALL signature and the compressed public key.
 std::vector<Bytes> sign_p2wpkh_input(const Transaction& tx, const Bip143Hashes& hashes,
-                                     std::size_t input_index, const PrivateKey& key,
-                                     std::uint64_t amount);
+                                     std::size_t input_index, const PrivateKey& key, std::uint64_t amount);
 
 }  // namespace bitcoin

@@ -28,8 +28,7 @@ void write_body(ByteWriter& w, const Transaction& tx) {
   }
 }
 
-talvo::Result<std::size_t> read_count(ByteReader& r, std::size_t min_item_size,
-                                      const char* what) {
+talvo::Result<std::size_t> read_count(ByteReader& r, std::size_t min_item_size, const char* what) {
   auto n = r.compact_size();
   if (!n) return talvo::fail(std::string("transaction is truncated in its ") + what);
   if (*n > r.remaining() / min_item_size)
@@ -40,8 +39,7 @@ talvo::Result<std::size_t> read_count(ByteReader& r, std::size_t min_item_size,
 }  // namespace
 
 bool has_witness(const Transaction& tx) {
-  return std::any_of(tx.inputs.begin(), tx.inputs.end(),
-                     [](const TxIn& in) { return !in.witness.empty(); });
+  return std::any_of(tx.inputs.begin(), tx.inputs.end(), [](const TxIn& in) { return !in.witness.empty(); });
 }
 
 Bytes serialize_transaction(const Transaction& tx, WitnessEncoding encoding) {
@@ -77,9 +75,7 @@ std::uint64_t transaction_weight(const Transaction& tx) {
   return 3 * stripped + full;
 }
 
-std::uint64_t transaction_vsize(const Transaction& tx) {
-  return (transaction_weight(tx) + 3) / 4;
-}
+std::uint64_t transaction_vsize(const Transaction& tx) { return (transaction_weight(tx) + 3) / 4; }
 
 bool is_coinbase(const Transaction& tx) {
   return tx.inputs.size() == 1 && tx.inputs[0].prevout.vout == 0xFFFFFFFF &&
@@ -160,8 +156,7 @@ std::string txid_to_hex(const Hash256& txid) {
 
 talvo::Result<Hash256> txid_from_hex(std::string_view hex) {
   auto bytes = from_hex(hex);
-  if (!bytes || bytes->size() != 32)
-    return talvo::fail("transaction id must be 64 hexadecimal digits");
+  if (!bytes || bytes->size() != 32) return talvo::fail("transaction id must be 64 hexadecimal digits");
   Hash256 out{};
   std::reverse_copy(bytes->begin(), bytes->end(), out.begin());
   return out;

@@ -54,8 +54,7 @@ enum class WitnessEncoding { Include, Omit };
 bool has_witness(const Transaction& tx);
 // With Include the witness form is written only when some input has witness
 // data, as the network does.
-Bytes serialize_transaction(const Transaction& tx,
-                            WitnessEncoding encoding = WitnessEncoding::Include);
+Bytes serialize_transaction(const Transaction& tx, WitnessEncoding encoding = WitnessEncoding::Include);
 Hash256 compute_txid(const Transaction& tx);
 Hash256 compute_wtxid(const Transaction& tx);
 // Weight units: 3 × the stripped size + the full size.

@@ -6,8 +6,8 @@ namespace {
 
 // A coinbase output needs COINBASE_MATURITY confirmations; others none.
 bool spendable_by_maturity(bool coinbase, const ChainPosition& position, std::uint32_t tip_height) {
-  return !coinbase || (position.anchor && confirmations(position.anchor->block.height,
-                                                        tip_height) >= COINBASE_MATURITY);
+  return !coinbase ||
+         (position.anchor && confirmations(position.anchor->block.height, tip_height) >= COINBASE_MATURITY);
 }
 
 // Calls visit(ctx, vout, owner, is_coinbase) for each unspent owned output.
@@ -31,20 +31,19 @@ std::uint64_t& part_for(Balance& b, Keychain keychain, const ChainPosition& posi
   return b.untrusted_pending;
 }
 
-void add_to(Balance& b, std::uint64_t value, Keychain keychain, const ChainPosition& position,
-            bool mature) {
+void add_to(Balance& b, std::uint64_t value, Keychain keychain, const ChainPosition& position, bool mature) {
   part_for(b, keychain, position, mature) += value;
 }
 
 }  // namespace
 
-std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view,
-                                               const KeychainIndex& index) {
+std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view, const KeychainIndex& index) {
   std::vector<OwnedOutput> out;
-  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
-                                          const IndexedScript& owner, bool coinbase) {
-    out.push_back({{ctx.txid, vout}, ctx.tx->outputs[vout], owner, ctx.position, coinbase});
-  });
+  for_each_owned_unspent(
+      view, index,
+      [&](const CanonicalTx& ctx, std::uint32_t vout, const IndexedScript& owner, bool coinbase) {
+        out.push_back({{ctx.txid, vout}, ctx.tx->outputs[vout], owner, ctx.position, coinbase});
+      });
   return out;
 }
 
@@ -64,14 +63,14 @@ Balance compute_balance(const std::vector<OwnedOutput>& unspent, std::uint32_t t
   return b;
 }
 
-Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
-                        std::uint32_t tip_height) {
+Balance compute_balance(const CanonicalView& view, const KeychainIndex& index, std::uint32_t tip_height) {
   Balance b;
-  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
-                                          const IndexedScript& owner, bool coinbase) {
-    add_to(b, ctx.tx->outputs[vout].value, owner.keychain, ctx.position,
-           spendable_by_maturity(coinbase, ctx.position, tip_height));
-  });
+  for_each_owned_unspent(
+      view, index,
+      [&](const CanonicalTx& ctx, std::uint32_t vout, const IndexedScript& owner, bool coinbase) {
+        add_to(b, ctx.tx->outputs[vout].value, owner.keychain, ctx.position,
+               spendable_by_maturity(coinbase, ctx.position, tip_height));
+      });
   return b;
 }
 
@@ -80,18 +79,19 @@ talvo::Result<Balance> checked_balance(const CanonicalView& view, const Keychain
   Balance b;
   std::uint64_t total = 0;
   bool within = true;
-  for_each_owned_unspent(view, index, [&](const CanonicalTx& ctx, std::uint32_t vout,
-                                          const IndexedScript& owner, bool coinbase) {
-    const std::uint64_t value = ctx.tx->outputs[vout].value;
-    // Each term is checked first, so neither sum can wrap before it is caught.
-    if (!within || value > MAX_MONEY || total > MAX_MONEY - value) {
-      within = false;
-      return;
-    }
-    total += value;
-    add_to(b, value, owner.keychain, ctx.position,
-           spendable_by_maturity(coinbase, ctx.position, tip_height));
-  });
+  for_each_owned_unspent(
+      view, index,
+      [&](const CanonicalTx& ctx, std::uint32_t vout, const IndexedScript& owner, bool coinbase) {
+        const std::uint64_t value = ctx.tx->outputs[vout].value;
+        // Each term is checked first, so neither sum can wrap before it is caught.
+        if (!within || value > MAX_MONEY || total > MAX_MONEY - value) {
+          within = false;
+          return;
+        }
+        total += value;
+        add_to(b, value, owner.keychain, ctx.position,
+               spendable_by_maturity(coinbase, ctx.position, tip_height));
+      });
   if (!within) return talvo::fail("the wallet's coins would add up to more than 21 000 000 BTC");
   return b;
 }

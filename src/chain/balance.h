@@ -36,8 +36,7 @@ struct OwnedOutput {
 };
 
 // Unspent canonical outputs to the wallet's scripts, in view order.
-std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view,
-                                               const KeychainIndex& index);
+std::vector<OwnedOutput> owned_unspent_outputs(const CanonicalView& view, const KeychainIndex& index);
 
 // Confirmations of a block at `height` with the chain tip at `tip_height`.
 std::uint32_t confirmations(std::uint32_t height, std::uint32_t tip_height);
@@ -45,8 +44,7 @@ bool is_mature(const OwnedOutput& output, std::uint32_t tip_height);
 
 Balance compute_balance(const std::vector<OwnedOutput>& unspent, std::uint32_t tip_height);
 // The same straight from the view, without copying the outputs.
-Balance compute_balance(const CanonicalView& view, const KeychainIndex& index,
-                        std::uint32_t tip_height);
+Balance compute_balance(const CanonicalView& view, const KeychainIndex& index, std::uint32_t tip_height);
 // The same, or an error when any of its sums would pass MAX_MONEY: no real
 // wallet holds more than there is, and the sums then cannot wrap.
 talvo::Result<Balance> checked_balance(const CanonicalView& view, const KeychainIndex& index,

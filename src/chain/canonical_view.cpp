@@ -10,8 +10,7 @@ namespace {
 
 using TxidSet = std::unordered_set<bitcoin::Hash256, bitcoin::Hash256Hasher>;
 
-std::optional<ConfirmationAnchor> anchor_in_chain(const TxGraph& graph,
-                                                  const bitcoin::Hash256& txid,
+std::optional<ConfirmationAnchor> anchor_in_chain(const TxGraph& graph, const bitcoin::Hash256& txid,
                                                   const LocalChain& chain) {
   for (const ConfirmationAnchor& a : graph.anchors(txid)) {  // lowest height first
     if (chain.contains(a.block)) return a;
@@ -19,8 +18,7 @@ std::optional<ConfirmationAnchor> anchor_in_chain(const TxGraph& graph,
   return std::nullopt;
 }
 
-void add(CanonicalView& view, const bitcoin::Hash256& txid, TxGraph::TxPtr tx,
-         ChainPosition position) {
+void add(CanonicalView& view, const bitcoin::Hash256& txid, TxGraph::TxPtr tx, ChainPosition position) {
   view.index_of.emplace(txid, view.txs.size());
   for (const bitcoin::TxIn& in : tx->inputs) view.spent_by.emplace(in.prevout, txid);
   view.txs.push_back({txid, std::move(tx), std::move(position)});
@@ -32,9 +30,8 @@ void add(CanonicalView& view, const bitcoin::Hash256& txid, TxGraph::TxPtr tx,
 // deeper than the call stack. A transaction found in conflict stays so (the
 // view only grows), so it and every descendant on the path are remembered in
 // `rejected` and not walked again.
-bool collect_with_ancestors(const TxGraph& graph, const CanonicalView& view,
-                            const bitcoin::Hash256& root, std::vector<bitcoin::Hash256>& order,
-                            TxidSet& visited, TxidSet& rejected) {
+bool collect_with_ancestors(const TxGraph& graph, const CanonicalView& view, const bitcoin::Hash256& root,
+                            std::vector<bitcoin::Hash256>& order, TxidSet& visited, TxidSet& rejected) {
   struct Frame {
     bitcoin::Hash256 txid;
     TxGraph::TxPtr tx;

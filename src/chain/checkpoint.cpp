@@ -29,8 +29,8 @@ talvo::Result<CheckPoint> CheckPoint::from_blocks(const std::vector<BlockId>& as
 
 talvo::Result<CheckPoint> CheckPoint::push(BlockId block) const {
   if (block.height <= height())
-    return talvo::fail("block height " + std::to_string(block.height) +
-                       " is not above the chain tip at " + std::to_string(height()));
+    return talvo::fail("block height " + std::to_string(block.height) + " is not above the chain tip at " +
+                       std::to_string(height()));
   return CheckPoint(std::make_shared<Node>(block, node_));
 }
 

@@ -32,7 +32,8 @@ std::vector<HistoryRow> history_rows(std::span<const WalletTx> txs, const TxGrap
   std::vector<HistoryRow> rows;
   rows.reserve(txs.size());
   for (const WalletTx& wtx : txs) {
-    HistoryRow row{.txid = wtx.txid, .direction = direction_of(wtx), .fee_sats = wtx.fee, .height = std::nullopt};
+    HistoryRow row{
+        .txid = wtx.txid, .direction = direction_of(wtx), .fee_sats = wtx.fee, .height = std::nullopt};
     // Amounts are bounded by the coin supply (checked when the update came
     // in), far inside a signed 64-bit value.
     row.net_sats = static_cast<std::int64_t>(wtx.received) - static_cast<std::int64_t>(wtx.sent);

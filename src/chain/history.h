@@ -26,11 +26,11 @@ enum class Direction {
 struct HistoryRow {
   bitcoin::Hash256 txid;
   Direction direction = Direction::Received;
-  std::int64_t net_sats = 0;                  // received minus sent
-  std::optional<std::uint64_t> fee_sats;      // when every spent output is known
-  std::optional<std::uint32_t> height;        // block height when confirmed
-  std::uint32_t confirmations = 0;            // 0 while pending
-  std::uint64_t time = 0;                     // block time, or first seen while pending
+  std::int64_t net_sats = 0;              // received minus sent
+  std::optional<std::uint64_t> fee_sats;  // when every spent output is known
+  std::optional<std::uint32_t> height;    // block height when confirmed
+  std::uint32_t confirmations = 0;        // 0 while pending
+  std::uint64_t time = 0;                 // block time, or first seen while pending
   bool is_pending() const { return !height.has_value(); }
 };
 

@@ -4,8 +4,7 @@
 
 namespace chain {
 
-KeychainIndex::KeychainIndex(ScriptSource external, ScriptSource internal,
-                             KeychainIndexOptions options)
+KeychainIndex::KeychainIndex(ScriptSource external, ScriptSource internal, KeychainIndexOptions options)
     : options_(options) {
   keychain(Keychain::External).source = std::move(external);
   keychain(Keychain::Internal).source = std::move(internal);
@@ -14,8 +13,8 @@ KeychainIndex::KeychainIndex(ScriptSource external, ScriptSource internal,
 
 void KeychainIndex::fill_lookahead(Keychain k) {
   KeychainState& state = keychain(k);
-  const std::uint64_t wanted = std::min<std::uint64_t>(
-      std::uint64_t{next_index(k)} + options_.lookahead, std::uint64_t{MAX_KEYCHAIN_INDEX} + 1);
+  const std::uint64_t wanted = std::min<std::uint64_t>(std::uint64_t{next_index(k)} + options_.lookahead,
+                                                       std::uint64_t{MAX_KEYCHAIN_INDEX} + 1);
   while (state.scripts.size() < wanted) {
     const auto index = static_cast<std::uint32_t>(state.scripts.size());
     bitcoin::Bytes script = state.source(index);

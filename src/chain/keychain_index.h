@@ -66,9 +66,7 @@ class KeychainIndex {
     std::optional<std::uint32_t> last_used;
   };
   KeychainState& keychain(Keychain k) { return keychains_[k == Keychain::External ? 0 : 1]; }
-  const KeychainState& keychain(Keychain k) const {
-    return keychains_[k == Keychain::External ? 0 : 1];
-  }
+  const KeychainState& keychain(Keychain k) const { return keychains_[k == Keychain::External ? 0 : 1]; }
   // Derives scripts up to the last revealed index plus the lookahead.
   void fill_lookahead(Keychain k);
 

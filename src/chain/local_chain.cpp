@@ -8,9 +8,8 @@ namespace chain {
 namespace {
 
 talvo::Result<CheckPoint> cannot_connect(std::uint32_t height) {
-  return talvo::fail(
-      "introduced chain cannot connect with the original chain, try include height " +
-      std::to_string(height));
+  return talvo::fail("introduced chain cannot connect with the original chain, try include height " +
+                     std::to_string(height));
 }
 
 // Height -> new hash, or nullopt for a block that the update removes.

@@ -90,7 +90,8 @@ talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& 
   }
   // Amounts beyond the supply cannot be real and would wrap the sums below.
   for (const auto& tx : update.transactions) {
-    if (!amounts_possible(tx)) return talvo::fail("update holds a transaction paying more than 21 000 000 BTC");
+    if (!amounts_possible(tx))
+      return talvo::fail("update holds a transaction paying more than 21 000 000 BTC");
   }
   for (const auto& [outpoint, txout] : update.previous_outputs) {
     if (txout.value > MAX_MONEY) return talvo::fail("update holds an output of more than 21 000 000 BTC");
@@ -98,8 +99,8 @@ talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& 
   // A claimed used index is trusted only when a transaction pays to it; this
   // also keeps a lying server from making the wallet derive keys without end.
   for (const auto& [keychain, index] : update.last_used_index) {
-    const std::string claim = "update names " + keychain_name(keychain) + " index " +
-                              std::to_string(index) + " as used";
+    const std::string claim =
+        "update names " + keychain_name(keychain) + " index " + std::to_string(index) + " as used";
     if (index > MAX_KEYCHAIN_INDEX) return talvo::fail(claim + ", beyond the last index");
     const bitcoin::Bytes* known = index_.script_at(keychain, index);
     const bitcoin::Bytes script = known ? *known : index_.source(keychain)(index);

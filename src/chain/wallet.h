@@ -26,8 +26,8 @@ struct WalletTx {
   bitcoin::Hash256 txid;
   TxGraph::TxPtr tx;
   ChainPosition position;
-  std::uint64_t sent = 0;      // value of the wallet's outputs it spends
-  std::uint64_t received = 0;  // value it pays to the wallet's scripts
+  std::uint64_t sent = 0;            // value of the wallet's outputs it spends
+  std::uint64_t received = 0;        // value it pays to the wallet's scripts
   std::optional<std::uint64_t> fee;  // when every spent output is known
 };
 

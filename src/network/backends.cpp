@@ -30,8 +30,8 @@ talvo::Error timed(talvo::Error error, std::chrono::steady_clock::time_point sta
 BackendAnswer answer_of(BackendKind kind, const std::string& endpoint, chain::Update update,
                         const FeeEstimates& fee_estimates, std::chrono::steady_clock::time_point started,
                         const AttemptOptions& options) {
-  const chain::StopCheck stop = [cancel = options.cancel, deadline = started + options.attempt_limit]()
-      -> talvo::Result<void> {
+  const chain::StopCheck stop = [cancel = options.cancel,
+                                 deadline = started + options.attempt_limit]() -> talvo::Result<void> {
     if (is_cancelled(cancel)) return fail_cancelled();
     if (std::chrono::steady_clock::now() >= deadline) return fail_deadline_passed();
     return {};
@@ -62,8 +62,7 @@ talvo::Result<ElectrumClient> connect_electrum(const std::string& endpoint,
 talvo::Result<HttpClient> esplora_client(const std::string& endpoint,
                                          const std::optional<std::string>& socks_address,
                                          const AttemptOptions& options) {
-  if (auto checked = check_esplora_endpoint(endpoint); !checked)
-    return std::unexpected(checked.error());
+  if (auto checked = check_esplora_endpoint(endpoint); !checked) return std::unexpected(checked.error());
   return HttpClient::create(endpoint, client_settings(socks_address, options),
                             HttpRetryPolicy{ESPLORA_MAX_RETRIES},
                             options.sequential ? 1 : ESPLORA_PARALLEL_REQUESTS);
@@ -128,8 +127,8 @@ talvo::Result<void> esplora_broadcast(const bitcoin::Transaction& tx, const std:
                                       const AttemptOptions& options) {
   auto client = esplora_client(endpoint, socks_address, options);
   if (!client) return std::unexpected(client.error());
-  auto answer = client->send({HttpRequest::Method::Post, "/tx",
-                              bitcoin::to_hex(bitcoin::serialize_transaction(tx))});
+  auto answer =
+      client->send({HttpRequest::Method::Post, "/tx", bitcoin::to_hex(bitcoin::serialize_transaction(tx))});
   report(options, client->stats());
   if (!answer) return std::unexpected(answer.error());
   auto ok = require_success(std::move(*answer));

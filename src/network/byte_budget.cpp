@@ -12,9 +12,9 @@ talvo::Result<void> ByteMeter::count(std::size_t bytes) {
     return talvo::fail(talvo::ErrorKind::server, "the server's answers to one round of requests passed " +
                                                      std::to_string(budget_.per_call) + " bytes");
   if (total_bytes_ > budget_.total)
-    return talvo::fail(talvo::ErrorKind::server,
-                       "the server's answers passed " + std::to_string(budget_.total) +
-                           " bytes for one connection");
+    return talvo::fail(
+        talvo::ErrorKind::server,
+        "the server's answers passed " + std::to_string(budget_.total) + " bytes for one connection");
   return {};
 }
 

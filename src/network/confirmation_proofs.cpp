@@ -66,8 +66,8 @@ talvo::Result<void> check_merkle_proof(const bitcoin::Hash256& txid, const Merkl
                                        std::uint32_t height, const bitcoin::BlockHeader& header) {
   const auto root = merkle_root_from_branch(txid, proof.branch, proof.pos);
   if (!root || *root != header.merkle_root)
-    return talvo::fail("server's merkle proof does not confirm transaction " +
-                       bitcoin::txid_to_hex(txid) + " in block " + std::to_string(height));
+    return talvo::fail("server's merkle proof does not confirm transaction " + bitcoin::txid_to_hex(txid) +
+                       " in block " + std::to_string(height));
   return {};
 }
 
@@ -76,8 +76,7 @@ talvo::Result<void> check_tip(bitcoin::NetworkKind network, std::uint32_t height
   if (auto work = bitcoin::check_header_work(network, height, header); !work) return work;
   if (network == bitcoin::NetworkKind::Bitcoin && height < bitcoin::MAINNET_RECENT_CHECKPOINT.height)
     return talvo::fail("server's chain ends at height " + std::to_string(height) + ", below block " +
-                       std::to_string(bitcoin::MAINNET_RECENT_CHECKPOINT.height) +
-                       " of the network's chain");
+                       std::to_string(bitcoin::MAINNET_RECENT_CHECKPOINT.height) + " of the network's chain");
   return {};
 }
 

@@ -66,8 +66,7 @@ talvo::Result<Summary> guarded(const AttemptFunction<Summary>& attempt, const st
 }  // namespace detail
 
 template <class Summary>
-talvo::Result<Summary> run_direct_route(const EndpointTables& tables,
-                                        const Attempts<Summary>& attempts) {
+talvo::Result<Summary> run_direct_route(const EndpointTables& tables, const Attempts<Summary>& attempts) {
   std::vector<std::string> failures;
   detail::FailureKinds kinds;
   for (const auto& endpoint : tables.esplora) {
@@ -95,15 +94,15 @@ talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempt
                             const AttemptFunction<Summary>& attempt) -> std::optional<Summary> {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string& endpoint = list[i];
-      diagnostics << "TOR " << kind << " " << (i + 1) << "/" << list.size() << ": " << endpoint
-                  << "\n" << std::flush;
+      diagnostics << "TOR " << kind << " " << (i + 1) << "/" << list.size() << ": " << endpoint << "\n"
+                  << std::flush;
       auto result = detail::guarded(attempt, endpoint);
       if (result) {
         diagnostics << "TOR " << kind << " connected: " << endpoint << "\n" << std::flush;
         return std::move(*result);
       }
-      diagnostics << "TOR " << kind << " failed: " << endpoint << " -> " << result.error().message
-                  << "\n" << std::flush;
+      diagnostics << "TOR " << kind << " failed: " << endpoint << " -> " << result.error().message << "\n"
+                  << std::flush;
       failures.push_back(kind + " " + endpoint + ": " + result.error().message);
       kinds.add(result.error().kind);
     }
@@ -113,8 +112,8 @@ talvo::Result<Summary> run_tor_route(const EndpointTables& tables, const Attempt
   diagnostics << "All configured Electrum endpoints failed through Tor. Trying Esplora-over-Tor...\n"
               << std::flush;
   if (auto summary = try_list(tables.esplora, "Esplora", attempts.esplora)) return *summary;
-  return talvo::fail(kinds.route_kind(), "all configured backends failed through Tor [" +
-                     detail::join_failures(failures) + "]");
+  return talvo::fail(kinds.route_kind(),
+                     "all configured backends failed through Tor [" + detail::join_failures(failures) + "]");
 }
 
 }  // namespace network

@@ -70,9 +70,10 @@ talvo::Result<void> ElectrumClient::exchange(const std::vector<ElectrumRequest>&
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const std::uint64_t id = next_id_++;
     waiting.emplace(id, i);
-    wire += nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}, {"method", requests[i].method},
-                           {"params", requests[i].params}}
-                .dump();
+    wire +=
+        nlohmann::json{
+            {"jsonrpc", "2.0"}, {"id", id}, {"method", requests[i].method}, {"params", requests[i].params}}
+            .dump();
     wire += '\n';
   }
   auto deadline = TlsStream::Clock::now() + stream_.timeout();

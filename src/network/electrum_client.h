@@ -59,8 +59,7 @@ class ElectrumClient {
   using AnswerSink = std::function<talvo::Result<void>(std::size_t index, ElectrumAnswer answer)>;
 
   // Opens the connection (see TlsStream::connect); no request is sent yet.
-  static talvo::Result<ElectrumClient> connect(const ElectrumAddress& address,
-                                               ClientSettings settings);
+  static talvo::Result<ElectrumClient> connect(const ElectrumAddress& address, ClientSettings settings);
 
   // Writes every request, then reads until each has its answer, handing each
   // to `sink` at once. Fails with ELECTRUM_CALL_FAILED when the connection
@@ -68,8 +67,7 @@ class ElectrumClient {
   // than its request allows; and with a message naming the budget when the
   // call or the client passes its byte budget. The time limit runs from the
   // write and from each answer received.
-  talvo::Result<void> call_streaming(const std::vector<ElectrumRequest>& requests,
-                                     const AnswerSink& sink);
+  talvo::Result<void> call_streaming(const std::vector<ElectrumRequest>& requests, const AnswerSink& sink);
 
   // Every answer in the order of `requests`, server errors included.
   talvo::Result<std::vector<ElectrumAnswer>> call_each(const std::vector<ElectrumRequest>& requests);

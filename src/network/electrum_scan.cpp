@@ -62,11 +62,11 @@ struct HistoryClaim {
 // What one flight asked, so its answers can be routed back.
 struct Asked {
   enum class Kind { Version, Tip, LocalBlock, History, Transaction, Merkle, Header, FeeEstimate } kind;
-  std::uint32_t height = 0;             // LocalBlock, Header; FeeEstimate: its target's position
-  chain::Keychain keychain{};           // History
-  std::uint32_t index = 0;              // History
-  Hash256 txid{};                       // Transaction, Merkle
-  bitcoin::Bytes script{};              // History
+  std::uint32_t height = 0;    // LocalBlock, Header; FeeEstimate: its target's position
+  chain::Keychain keychain{};  // History
+  std::uint32_t index = 0;     // History
+  Hash256 txid{};              // Transaction, Merkle
+  bitcoin::Bytes script{};     // History
 };
 
 // The longest answer line an honest server needs for each kind of request:
@@ -132,14 +132,14 @@ class Scan {
   std::map<chain::Keychain, KeychainWindow> windows_;
   std::optional<std::uint32_t> tip_height_;
   ServerBlocks blocks_;
-  std::map<Hash256, std::int64_t> wallet_txs_;  // txid -> height from the histories
+  std::map<Hash256, std::int64_t> wallet_txs_;            // txid -> height from the histories
   std::map<Hash256, bitcoin::Transaction> transactions_;  // wallet's and previous ones
   std::set<Hash256> requested_txs_;
   std::set<Hash256> requested_proofs_;
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
   std::set<std::uint32_t> requested_headers_;
   std::map<Hash256, MerkleProof> proofs_;  // by txid
-  std::vector<HistoryClaim> claims_;  // not judged yet
+  std::vector<HistoryClaim> claims_;       // not judged yet
 };
 
 void Scan::plan_handshake() {
@@ -234,8 +234,7 @@ talvo::Result<void> Scan::take_transaction(const Hash256& txid, const json& answ
   auto tx = bitcoin::parse_transaction(*raw);
   if (!tx) return undecodable();
   if (bitcoin::compute_txid(*tx) != txid)
-    return talvo::fail("server sent a transaction that does not match the id " +
-                       bitcoin::txid_to_hex(txid));
+    return talvo::fail("server sent a transaction that does not match the id " + bitcoin::txid_to_hex(txid));
   transactions_.emplace(txid, std::move(*tx));
   return {};
 }
@@ -279,8 +278,8 @@ talvo::Result<void> Scan::take_history(const Asked& asked, const json& answer) {
     if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
   }
   if (wallet_txs_.size() > options_.max_transactions)
-    return talvo::fail("the wallet's history is larger than " +
-                       std::to_string(options_.max_transactions) + " transactions");
+    return talvo::fail("the wallet's history is larger than " + std::to_string(options_.max_transactions) +
+                       " transactions");
   claims_.push_back(std::move(claim));
   return {};
 }
@@ -346,8 +345,8 @@ talvo::Result<chain::Update> Scan::run() {
     if (!answered) return std::unexpected(answered.error());
     judge_claims();
     if (transactions_.size() > 2 * options_.max_transactions)
-      return talvo::fail("the wallet's history is larger than " +
-                         std::to_string(options_.max_transactions) + " transactions");
+      return talvo::fail("the wallet's history is larger than " + std::to_string(options_.max_transactions) +
+                         " transactions");
   }
   return finish();
 }
@@ -396,10 +395,8 @@ talvo::Result<chain::Update> Scan::finish() {
 
 }  // namespace
 
-talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
-                                                const chain::FullScanRequest& request,
-                                                const ScanOptions& options,
-                                                FeeEstimates* fee_estimates) {
+talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client, const chain::FullScanRequest& request,
+                                                const ScanOptions& options, FeeEstimates* fee_estimates) {
   return Scan(client, request, options, fee_estimates).run();
 }
 

@@ -34,8 +34,7 @@ namespace network {
 inline constexpr std::string_view ELECTRUM_CLIENT_NAME = "talvo-wallet";
 inline constexpr std::string_view ELECTRUM_PROTOCOL_VERSION = "1.4";
 
-talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client,
-                                                const chain::FullScanRequest& request,
+talvo::Result<chain::Update> electrum_full_scan(ElectrumClient& client, const chain::FullScanRequest& request,
                                                 const ScanOptions& options = {},
                                                 FeeEstimates* fee_estimates = nullptr);
 

@@ -13,16 +13,15 @@ namespace {
 bool valid_host(std::string_view host) {
   return !host.empty() && host.size() <= 253 && host.front() != '-' && host.front() != '.' &&
          std::all_of(host.begin(), host.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '-';
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-';
          });
 }
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   unsigned value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 ||
-      value > 65535)
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
     return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
@@ -58,8 +57,8 @@ talvo::Result<void> check_esplora_endpoint(std::string_view endpoint) {
   if (slash != std::string_view::npos) {
     const std::string_view path = rest.substr(slash);
     const bool path_ok = std::all_of(path.begin(), path.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-             c == '/' || c == '-' || c == '_' || c == '.';
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+             c == '-' || c == '_' || c == '.';
     });
     if (!path_ok || path.find("//") != std::string_view::npos) return bad();
   }

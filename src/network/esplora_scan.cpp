@@ -65,8 +65,8 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
     const auto prev_vout = number_field(input, "vout");
     const auto sequence = number_field(input, "sequence");
     auto script_sig = hex_field(input, "scriptsig");
-    if (!prev_txid || !prev_vout || *prev_vout > UINT32_MAX || !sequence ||
-        *sequence > UINT32_MAX || !script_sig)
+    if (!prev_txid || !prev_vout || *prev_vout > UINT32_MAX || !sequence || *sequence > UINT32_MAX ||
+        !script_sig)
       return malformed("input");
     in.prevout = {*prev_txid, static_cast<std::uint32_t>(*prev_vout)};
     in.sequence = static_cast<std::uint32_t>(*sequence);
@@ -83,8 +83,7 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
     if (!coinbase) return malformed("input");
     if (!*coinbase) {
       const auto prevout_field = input.find("prevout");
-      const auto prevout =
-          prevout_field == input.end() ? std::nullopt : parse_output(*prevout_field);
+      const auto prevout = prevout_field == input.end() ? std::nullopt : parse_output(*prevout_field);
       if (!prevout) return malformed("previous output");
       listed.spent[in.prevout] = *prevout;
     }
@@ -106,8 +105,7 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
     const auto height = number_field(*status, "block_height");
     const auto hash = hash_field(*status, "block_hash");
     const auto time = number_field(*status, "block_time");
-    if (!height || *height > chain::MAX_KEYCHAIN_INDEX || !hash || !time)
-      return malformed("status");
+    if (!height || *height > chain::MAX_KEYCHAIN_INDEX || !hash || !time) return malformed("status");
     listed.anchor = chain::ConfirmationAnchor{{static_cast<std::uint32_t>(*height), *hash}, *time};
   }
   return listed;
@@ -115,13 +113,13 @@ talvo::Result<ListedTransaction> parse_listed(const json& object) {
 
 struct Asked {
   enum class Kind { Blocks, LocalBlock, Page, FeeEstimates, Proof, Header } kind;
-  std::uint32_t height = 0;      // LocalBlock, Proof, Header
-  chain::Keychain keychain{};    // Page
-  std::uint32_t index = 0;       // Page
-  std::string script_hash{};     // Page
-  bitcoin::Bytes script{};       // Page
+  std::uint32_t height = 0;        // LocalBlock, Proof, Header
+  chain::Keychain keychain{};      // Page
+  std::uint32_t index = 0;         // Page
+  std::string script_hash{};       // Page
+  bitcoin::Bytes script{};         // Page
   std::optional<Hash256> after{};  // Page: the id a continuation page follows
-  Hash256 id{};                  // Proof: the txid; Header: the block hash
+  Hash256 id{};                    // Proof: the txid; Header: the block hash
 };
 
 // One script's list while its pages are followed: how many came, and every
@@ -133,8 +131,8 @@ struct ListPaging {
 
 class Scan {
  public:
-  Scan(const EsploraRound& send_round, const chain::FullScanRequest& request,
-       const ScanOptions& options, FeeEstimates* fee_estimates)
+  Scan(const EsploraRound& send_round, const chain::FullScanRequest& request, const ScanOptions& options,
+       FeeEstimates* fee_estimates)
       : send_round_(send_round), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
@@ -168,12 +166,12 @@ class Scan {
   std::optional<std::uint32_t> tip_height_;
   ServerBlocks blocks_;
   chain::Update update_;
-  std::map<Hash256, std::size_t> seen_;  // txid -> position in update_.transactions
+  std::map<Hash256, std::size_t> seen_;       // txid -> position in update_.transactions
   std::map<std::string, ListPaging> paging_;  // by script hash, lists still followed
   // Kept confirmed transactions: the block their list names, an anchor only
   // once the merkle proof folds to that block's header.
   std::map<Hash256, chain::ConfirmationAnchor> listed_anchors_;
-  std::map<Hash256, MerkleProof> proofs_;                  // by txid
+  std::map<Hash256, MerkleProof> proofs_;  // by txid
   std::set<std::uint32_t> requested_headers_;
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // by height, work checked
 };
@@ -220,8 +218,8 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
     used = true;
     if (seen_.contains(listed->txid)) continue;
     if (seen_.size() >= options_.max_transactions)
-      return talvo::fail("the wallet's history is larger than " +
-                         std::to_string(options_.max_transactions) + " transactions");
+      return talvo::fail("the wallet's history is larger than " + std::to_string(options_.max_transactions) +
+                         " transactions");
     if (listed->anchor) {
       if (auto added = blocks_.add(listed->anchor->block.height, listed->anchor->block.hash); !added)
         return added;
@@ -240,8 +238,7 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
   }
   // A list ends with a page that is not full, brings nothing new or ends
   // where it began: a server repeating itself cannot keep the scan paging.
-  if (confirmed < ESPLORA_CHAIN_PAGE_SIZE || !last_confirmed || fresh == 0 ||
-      last_confirmed == asked.after) {
+  if (confirmed < ESPLORA_CHAIN_PAGE_SIZE || !last_confirmed || fresh == 0 || last_confirmed == asked.after) {
     paging_.erase(asked.script_hash);
     return {};
   }
@@ -260,7 +257,8 @@ talvo::Result<void> Scan::take_page(const Asked& asked, const std::string& body)
 talvo::Result<void> Scan::take(const Asked& asked, const HttpResponse& response) {
   switch (asked.kind) {
     case Asked::Kind::FeeEstimates:
-      if (response.status >= 200 && response.status < 300) *fee_estimates_ = esplora_fee_estimates(response.body);
+      if (response.status >= 200 && response.status < 300)
+        *fee_estimates_ = esplora_fee_estimates(response.body);
       return {};
     case Asked::Kind::Blocks: {
       const json blocks = parse_server_json(response.body);
@@ -308,8 +306,9 @@ talvo::Result<void> Scan::take_header(const Asked& asked, const std::string& bod
   if (bitcoin::block_hash(*header) != asked.id)
     return talvo::fail("server sent a block header that does not match the hash " +
                        bitcoin::txid_to_hex(asked.id));
-  auto checked = asked.height == tip_height_ ? check_tip(request_.network, asked.height, *header)
-                                             : bitcoin::check_header_work(request_.network, asked.height, *header);
+  auto checked = asked.height == tip_height_
+                     ? check_tip(request_.network, asked.height, *header)
+                     : bitcoin::check_header_work(request_.network, asked.height, *header);
   if (!checked) return checked;
   headers_[asked.height] = *header;
   return {};
@@ -336,8 +335,7 @@ talvo::Result<chain::Update> Scan::run() {
     requests_.clear();
     asked_.clear();
     for (std::size_t i = 0; i < asked.size(); ++i)
-      if (auto taken = take(asked[i], (*responses)[i]); !taken)
-        return std::unexpected(taken.error());
+      if (auto taken = take(asked[i], (*responses)[i]); !taken) return std::unexpected(taken.error());
   }
   return finish();
 }
@@ -366,10 +364,8 @@ talvo::Result<chain::Update> Scan::finish() {
 
 }  // namespace
 
-talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
-                                               const chain::FullScanRequest& request,
-                                               const ScanOptions& options,
-                                               FeeEstimates* fee_estimates) {
+talvo::Result<chain::Update> esplora_full_scan(HttpClient& client, const chain::FullScanRequest& request,
+                                               const ScanOptions& options, FeeEstimates* fee_estimates) {
   client.set_byte_budget({options.max_flight_bytes, options.max_scan_bytes});
   const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
     return client.send_all(requests);
@@ -379,8 +375,7 @@ talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
 
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
-                                               const ScanOptions& options,
-                                               FeeEstimates* fee_estimates) {
+                                               const ScanOptions& options, FeeEstimates* fee_estimates) {
   return Scan(send_round, request, options, fee_estimates).run();
 }
 

@@ -39,15 +39,13 @@ namespace network {
 // Confirmed transactions per page of a script's transaction list.
 inline constexpr std::size_t ESPLORA_CHAIN_PAGE_SIZE = 25;
 
-talvo::Result<chain::Update> esplora_full_scan(HttpClient& client,
-                                               const chain::FullScanRequest& request,
+talvo::Result<chain::Update> esplora_full_scan(HttpClient& client, const chain::FullScanRequest& request,
                                                const ScanOptions& options = {},
                                                FeeEstimates* fee_estimates = nullptr);
 
 // One round of requests to the answers in their order: HttpClient::send_all
 // in the wallet; the fuzz targets answer from memory.
-using EsploraRound =
-    std::function<talvo::Result<std::vector<HttpResponse>>(const std::vector<HttpRequest>&)>;
+using EsploraRound = std::function<talvo::Result<std::vector<HttpResponse>>(const std::vector<HttpRequest>&)>;
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options = {},

@@ -264,8 +264,7 @@ talvo::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   return std::move(answers->front());
 }
 
-talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(
-    const std::vector<HttpRequest>& requests) {
+talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(const std::vector<HttpRequest>& requests) {
   const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
   return SendAllCall(context, requests).run();
 }

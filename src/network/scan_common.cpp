@@ -45,9 +45,8 @@ std::uint32_t KeychainWindow::wanted_end(std::uint32_t stop_gap, std::uint32_t g
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, chain::MAX_KEYCHAIN_INDEX + 1ull));
 }
 
-talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(
-    std::map<chain::Keychain, KeychainWindow>& windows, const ScanOptions& options,
-    std::uint32_t group) {
+talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
+                                                       const ScanOptions& options, std::uint32_t group) {
   std::size_t total = 0;
   std::map<chain::Keychain, std::uint32_t> ends;
   for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
@@ -56,8 +55,8 @@ talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(
     total += ends[keychain];
   }
   if (total > options.max_scripts)
-    return talvo::fail("the wallet's history spans more than " +
-                       std::to_string(options.max_scripts) + " scripts");
+    return talvo::fail("the wallet's history spans more than " + std::to_string(options.max_scripts) +
+                       " scripts");
   std::vector<ScriptToAsk> scripts;
   for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
     KeychainWindow& window = windows[keychain];

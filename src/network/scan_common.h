@@ -59,9 +59,8 @@ struct ScriptToAsk {
 // Every script of both keychains' windows not asked for yet, in index order,
 // marked as asked. Fails once both windows together would pass
 // options.max_scripts, however the server keeps the history going.
-talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(
-    std::map<chain::Keychain, KeychainWindow>& windows, const ScanOptions& options,
-    std::uint32_t group);
+talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
+                                                       const ScanOptions& options, std::uint32_t group);
 
 // The output an input spends, when the scan holds it.
 using SpentOutputLookup = std::function<const bitcoin::TxOut*(const bitcoin::OutPoint&)>;

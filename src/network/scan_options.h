@@ -31,9 +31,9 @@ inline constexpr std::size_t CHECKED_LOCAL_BLOCKS = 10;
 using UnixClock = std::function<std::uint64_t()>;
 
 inline std::uint64_t system_unix_seconds() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
 }
 
 struct ScanOptions {

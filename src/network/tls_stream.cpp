@@ -18,8 +18,8 @@ talvo::Result<TlsStream> TlsStream::connect(const std::string& host, std::uint16
   stream.transport_ = std::make_shared<const Transport>(std::move(*transport));
   stream.timeout_ = stream.transport_->settings().timeout;
   stream.error_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
-  auto easy = stream.transport_->new_handle("https://" + host + ":" + std::to_string(port),
-                                    stream.error_.get());
+  auto easy =
+      stream.transport_->new_handle("https://" + host + ":" + std::to_string(port), stream.error_.get());
   if (!easy) return std::unexpected(easy.error());
   stream.easy_ = std::move(*easy);
   CURL* h = stream.easy_.get();
@@ -43,8 +43,7 @@ talvo::Result<void> TlsStream::before(Clock::time_point& deadline) const {
 
 talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadline) {
   curl_socket_t socket = CURL_SOCKET_BAD;
-  if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-      socket == CURL_SOCKET_BAD)
+  if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
     return talvo::fail(talvo::ErrorKind::io, "connection closed");
   const CancelFlag& cancel = transport_->settings().cancel;
   for (;;) {
@@ -54,8 +53,8 @@ talvo::Result<void> TlsStream::wait_for(bool readable, Clock::time_point deadlin
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return talvo::fail(talvo::ErrorKind::timeout, "timed out");
     if (cancel) left = std::min<long long>(left, CANCEL_CHECK_INTERVAL.count());
-    auto ready = platform::wait_socket(static_cast<std::intptr_t>(socket), readable,
-                                       std::chrono::milliseconds(left));
+    auto ready =
+        platform::wait_socket(static_cast<std::intptr_t>(socket), readable, std::chrono::milliseconds(left));
     if (!ready) return talvo::fail(talvo::ErrorKind::io, "connection wait failed: " + ready.error().message);
     if (*ready) return {};
   }
@@ -76,8 +75,7 @@ talvo::Result<void> TlsStream::write_all(std::string_view data, Clock::time_poin
   return {};
 }
 
-talvo::Result<std::size_t> TlsStream::read_some(std::span<char> buffer,
-                                                Clock::time_point deadline) {
+talvo::Result<std::size_t> TlsStream::read_some(std::span<char> buffer, Clock::time_point deadline) {
   // Checked on every read, so a server streaming without pause is stopped too.
   if (auto in_time = before(deadline); !in_time) return std::unexpected(in_time.error());
   for (;;) {

@@ -42,7 +42,7 @@ class TlsStream {
   talvo::Result<void> before(Clock::time_point& deadline) const;
 
   std::shared_ptr<const Transport> transport_;  // outlives the handle that points into it
-  std::unique_ptr<char[]> error_;  // curl's detailed message buffer, stable across moves
+  std::unique_ptr<char[]> error_;               // curl's detailed message buffer, stable across moves
   EasyHandle easy_;
   std::chrono::milliseconds timeout_{};
 };

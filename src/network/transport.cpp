@@ -52,8 +52,8 @@ talvo::Result<std::string> read_pem_file(const std::string& path) {
 // Whether the certificate names anything in a subjectAltName (a DNS name or
 // an IP address).
 bool has_subject_alt_name(X509* certificate) {
-  auto* names = static_cast<GENERAL_NAMES*>(
-      X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+  auto* names =
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
   bool found = false;
   for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) {
     const int type = sk_GENERAL_NAME_value(names, i)->type;
@@ -84,10 +84,9 @@ CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
   return CURLE_OK;
 }
 
-talvo::Result<void> add_authorities(X509_STORE* store, const std::string& pem,
-                                    const std::string& path) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+talvo::Result<void> add_authorities(X509_STORE* store, const std::string& pem, const std::string& path) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                BIO_free);
   int added = 0;
   while (X509* certificate = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr) {
     X509Ptr owned(certificate);
@@ -135,8 +134,8 @@ talvo::Result<EasyHandle> Transport::new_handle(const std::string& url, char* er
   CURL* h = handle.get();
   auto timeout = settings_.timeout;
   if (settings_.deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settings_.deadline -
-                                                                   std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*settings_.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return fail_deadline_passed();
     timeout = std::min(timeout, left);
   }

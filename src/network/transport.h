@@ -45,7 +45,7 @@ class Transport {
 
  private:
   ClientSettings settings_;
-  std::string proxy_url_;    // "socks5h://" + address, empty on the direct route
+  std::string proxy_url_;  // "socks5h://" + address, empty on the direct route
   // The system's roots plus the extra CA, read once; shared by copies, and
   // kept alive by whoever holds a handle made from this Transport.
   std::shared_ptr<X509_STORE> trust_store_;

@@ -34,7 +34,9 @@ class AttributeList {
   }
 
  private:
-  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get()); }
+  LPPROC_THREAD_ATTRIBUTE_LIST list() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+  }
   std::unique_ptr<unsigned char[]> storage_;
   bool initialized_ = false;
 };
@@ -57,8 +59,10 @@ HANDLE kill_on_close_job() {
   return job;
 }
 
-talvo::Result<PROCESS_INFORMATION> create_suspended_child(const std::wstring& program, std::wstring command_line,
-                                                          const std::wstring& directory, const ChildHandles& handles) {
+talvo::Result<PROCESS_INFORMATION> create_suspended_child(const std::wstring& program,
+                                                          std::wstring command_line,
+                                                          const std::wstring& directory,
+                                                          const ChildHandles& handles) {
   // One handle may serve as two standard handles; the list names it once.
   std::vector<HANDLE> inherited;
   for (HANDLE handle : {handles.input, handles.output, handles.error}) {
@@ -81,9 +85,10 @@ talvo::Result<PROCESS_INFORMATION> create_suspended_child(const std::wstring& pr
 
   PROCESS_INFORMATION info{};
   // Without a handle to pass there is nothing to inherit at all.
-  BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                                inherited.empty() ? FALSE : TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                                nullptr, directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
+  BOOL created =
+      CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, inherited.empty() ? FALSE : TRUE,
+                     CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                     directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
   if (!created) return talvo::fail(last_system_error_text());
   return info;
 }

@@ -27,7 +27,9 @@ struct ChildHandles {
 // made inheritable, by itself or in a library, do not leak into the child.
 // The handles must be inheritable. The caller puts the child into the job and
 // resumes it; `directory` empty means ours.
-talvo::Result<PROCESS_INFORMATION> create_suspended_child(const std::wstring& program, std::wstring command_line,
-                                                          const std::wstring& directory, const ChildHandles& handles);
+talvo::Result<PROCESS_INFORMATION> create_suspended_child(const std::wstring& program,
+                                                          std::wstring command_line,
+                                                          const std::wstring& directory,
+                                                          const ChildHandles& handles);
 
 }  // namespace platform

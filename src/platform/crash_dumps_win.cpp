@@ -37,8 +37,8 @@ void disable_crash_dumps() {
   SetUnhandledExceptionFilter(end_without_report);
   // Fast-fail reports bypass the filter above; they are made without the heap.
   if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-    auto set_flags = reinterpret_cast<WerSetFlagsFunction>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "WerSetFlags")));
+    auto set_flags =
+        reinterpret_cast<WerSetFlagsFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "WerSetFlags")));
     if (set_flags != nullptr) (void)set_flags(FAULT_REPORTING_FLAG_NOHEAP);
   }
 }

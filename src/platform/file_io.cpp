@@ -98,7 +98,8 @@ void remove_stale_temporaries(const fs::path& target, std::chrono::seconds age) 
   }
 }
 
-talvo::Result<CreateOutcome> create_file_durably(const fs::path& target, std::span<const std::uint8_t> bytes) {
+talvo::Result<CreateOutcome> create_file_durably(const fs::path& target,
+                                                 std::span<const std::uint8_t> bytes) {
   if (exists_without_following(target)) return CreateOutcome::AlreadyExists;
   remove_stale_temporaries(target, STALE_TEMPORARY_AGE);
   const fs::path temporary = random_temporary_path(target);

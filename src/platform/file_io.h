@@ -57,8 +57,7 @@ talvo::Result<CreateOutcome> create_file_durably(const std::filesystem::path& ta
 // Replaces `target` with a file holding `bytes` through a random temporary
 // name and a rename, without flushing. Refused when `target` is a link: the
 // file is written only where its name says.
-talvo::Result<void> replace_file(const std::filesystem::path& target,
-                                 std::span<const std::uint8_t> bytes);
+talvo::Result<void> replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 // Removes the temporary files of `target` (see STALE_TEMPORARY_AGE) last
 // written before `now` - `age`, and links at such names whatever their age.

@@ -78,7 +78,8 @@ talvo::Result<void> write_new_file(const std::filesystem::path& path, std::span<
   return {};
 }
 
-talvo::Result<bool> move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+talvo::Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) {
 #ifdef __linux__
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;

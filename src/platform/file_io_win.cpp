@@ -10,8 +10,7 @@ namespace platform {
 namespace {
 
 std::string windows_error_text() {
-  return system_error_text(std::error_code(static_cast<int>(GetLastError()),
-                                           std::system_category()));
+  return system_error_text(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
 }
 
 class Handle {
@@ -61,7 +60,8 @@ talvo::Result<void> write_new_file(const std::filesystem::path& path, std::span<
                                    bool flush) {
   // CREATE_NEW fails on any existing entry, a link included. Access follows
   // the folder's inherited permissions (the user's own folders).
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return talvo::fail(windows_error_text());
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -76,7 +76,8 @@ talvo::Result<void> write_new_file(const std::filesystem::path& path, std::span<
   return {};
 }
 
-talvo::Result<bool> move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+talvo::Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   const DWORD error = GetLastError();

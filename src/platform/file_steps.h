@@ -35,7 +35,8 @@ talvo::Result<void> write_new_file(const std::filesystem::path& path, std::span<
 
 // Gives `from` the name `to` unless `to` exists: true when moved, false when
 // `to` was taken (and `from` is left).
-talvo::Result<bool> move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+talvo::Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                           const std::filesystem::path& to);
 
 // Gives `from` the name `to`, replacing a file there.
 talvo::Result<void> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -13,8 +13,8 @@ std::optional<std::string> to_utf8(const std::wstring& wide, DWORD flags) {
                                  nullptr, nullptr);
   if (size <= 0) return std::nullopt;
   std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                      nullptr);
   return text;
 }
 

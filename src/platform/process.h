@@ -20,8 +20,8 @@
 namespace platform {
 
 struct ProcessOptions {
-  std::filesystem::path program;       // full path; no search is made
-  std::vector<std::string> arguments;  // after the program name; UTF-8 on Windows
+  std::filesystem::path program;                           // full path; no search is made
+  std::vector<std::string> arguments;                      // after the program name; UTF-8 on Windows
   std::optional<std::filesystem::path> working_directory;  // inherited when empty
 };
 

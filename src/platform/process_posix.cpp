@@ -115,7 +115,9 @@ class Spawner {
   }
 
  private:
-  Spawner() { std::thread([this] { run(); }).detach(); }
+  Spawner() {
+    std::thread([this] { run(); }).detach();
+  }
 
   [[noreturn]] void run() {
     for (;;) {

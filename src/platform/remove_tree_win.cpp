@@ -19,8 +19,8 @@ talvo::Result<void> remove_entry(const std::wstring& path, DWORD attributes) {
   bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (folder && !link) {
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                   FindExSearchNameMatch, nullptr, 0);
+    HANDLE find =
+        FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return talvo::fail(last_system_error_text());
     do {
       std::wstring name = entry.cFileName;

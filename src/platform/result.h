@@ -35,9 +35,7 @@ class [[nodiscard]] Result : public std::expected<T, Error> {
   Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
 };
 
-inline std::unexpected<Error> fail(std::string message) {
-  return std::unexpected(Error{std::move(message)});
-}
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
 
 inline std::unexpected<Error> fail(ErrorKind kind, std::string message) {
   return std::unexpected(Error{std::move(message), kind});

@@ -48,9 +48,7 @@ class SecretBuffer {
   const std::uint8_t* data() const { return data_; }
   std::span<std::uint8_t> span() { return {data_, size_}; }
   std::span<const std::uint8_t> span() const { return {data_, size_}; }
-  std::string_view as_string_view() const {
-    return {reinterpret_cast<const char*>(data_), size_};
-  }
+  std::string_view as_string_view() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
   // Appends within the capacity; an append that does not fit changes nothing
   // and fails.

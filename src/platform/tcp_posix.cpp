@@ -98,7 +98,8 @@ talvo::Result<void> TcpStream::write_all(std::span<const std::byte> data, std::c
   return {};
 }
 
-talvo::Result<std::size_t> TcpStream::read_some(std::span<std::byte> buffer, std::chrono::milliseconds limit) {
+talvo::Result<std::size_t> TcpStream::read_some(std::span<std::byte> buffer,
+                                                std::chrono::milliseconds limit) {
   int socket = static_cast<int>(socket_);
   for (;;) {
     auto ready = wait_for(socket, POLLIN, limit);

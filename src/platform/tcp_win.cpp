@@ -52,7 +52,8 @@ talvo::Result<TcpStream> tcp_connect(const Ipv4Endpoint& endpoint, std::chrono::
   stream.socket_ = static_cast<std::intptr_t>(socket);
 
   u_long non_blocking = 1;
-  if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0) return talvo::fail(socket_error_text(WSAGetLastError()));
+  if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0)
+    return talvo::fail(socket_error_text(WSAGetLastError()));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(endpoint.port);
@@ -108,7 +109,8 @@ talvo::Result<void> TcpStream::write_all(std::span<const std::byte> data, std::c
   return {};
 }
 
-talvo::Result<std::size_t> TcpStream::read_some(std::span<std::byte> buffer, std::chrono::milliseconds limit) {
+talvo::Result<std::size_t> TcpStream::read_some(std::span<std::byte> buffer,
+                                                std::chrono::milliseconds limit) {
   SOCKET socket = static_cast<SOCKET>(socket_);
   for (;;) {
     auto ready = wait_for(socket, POLLIN, limit);

@@ -220,11 +220,13 @@ talvo::Result<std::optional<ControlReading>> query_control_reading(const fs::pat
   if (!line) return std::nullopt;
   const auto answer = parse_authchallenge_reply(*line);
   if (!answer) {
-    return talvo::fail(not_our_tor(endpoints, "did not answer the cookie challenge; it is not the Tor started here"));
-  }
-  if (!same_hash(answer->server_hash, safecookie_server_hash(cookie.cookie(), client_nonce, answer->server_nonce))) {
     return talvo::fail(
-        not_our_tor(endpoints, "failed the cookie challenge (wrong server hash); it is not the Tor started here"));
+        not_our_tor(endpoints, "did not answer the cookie challenge; it is not the Tor started here"));
+  }
+  if (!same_hash(answer->server_hash,
+                 safecookie_server_hash(cookie.cookie(), client_nonce, answer->server_nonce))) {
+    return talvo::fail(not_our_tor(
+        endpoints, "failed the cookie challenge (wrong server hash); it is not the Tor started here"));
   }
 
   SafeCookieHash proof = safecookie_controller_hash(cookie.cookie(), client_nonce, answer->server_nonce);
@@ -232,7 +234,8 @@ talvo::Result<std::optional<ControlReading>> query_control_reading(const fs::pat
                         "\r\nGETINFO status/bootstrap-phase\r\nGETINFO process/pid\r\n"
                         "GETINFO net/listeners/socks\r\nQUIT\r\n";
   sodium_memzero(proof.data(), proof.size());
-  const bool sent = connection->write_all(std::as_bytes(std::span(request)), timing.control_write).has_value();
+  const bool sent =
+      connection->write_all(std::as_bytes(std::span(request)), timing.control_write).has_value();
   sodium_memzero(request.data(), request.size());
   if (!sent) return std::nullopt;
 
@@ -261,17 +264,20 @@ namespace {
 
 // The Tor that reported a complete bootstrap is the child started here and
 // listens for SOCKS on the configured address.
-talvo::Result<void> check_identity(const ControlReading& reading, std::int64_t child, const TorEndpoints& endpoints) {
+talvo::Result<void> check_identity(const ControlReading& reading, std::int64_t child,
+                                   const TorEndpoints& endpoints) {
   const auto pid = parse_process_id(*reading.process_id);
   if (!pid) return talvo::fail(not_our_tor(endpoints, "gave no valid process id"));
   if (*pid != child) {
     return talvo::fail(not_our_tor(endpoints, "belongs to process " + std::to_string(*pid) +
-                                                  ", not to the Tor started here (process " + std::to_string(child) +
-                                                  ")"));
+                                                  ", not to the Tor started here (process " +
+                                                  std::to_string(child) + ")"));
   }
   const auto listeners = parse_listener_list(*reading.socks_listeners);
-  if (!listeners || std::find(listeners->begin(), listeners->end(), endpoints.socks_addr) == listeners->end()) {
-    return talvo::fail(not_our_tor(endpoints, "does not list " + endpoints.socks_addr + " among its SOCKS listeners"));
+  if (!listeners ||
+      std::find(listeners->begin(), listeners->end(), endpoints.socks_addr) == listeners->end()) {
+    return talvo::fail(
+        not_our_tor(endpoints, "does not list " + endpoints.socks_addr + " among its SOCKS listeners"));
   }
   return {};
 }
@@ -298,9 +304,10 @@ talvo::Result<TorRuntime> wait_for_bootstrap(platform::Process process, const fs
     if (std::chrono::steady_clock::now() - started >= timing.bootstrap_limit) {
       (void)process.terminate();
       (void)process.wait();
-      return talvo::fail(talvo::ErrorKind::timeout, "Snowflake did not complete bootstrap within " +
-                         std::to_string(timing.bootstrap_limit.count()) +
-                         " seconds (last ControlPort progress: " + progress_text(last_progress) + ")");
+      return talvo::fail(talvo::ErrorKind::timeout,
+                         "Snowflake did not complete bootstrap within " +
+                             std::to_string(timing.bootstrap_limit.count()) +
+                             " seconds (last ControlPort progress: " + progress_text(last_progress) + ")");
     }
     auto ended = process.try_wait();
     if (!ended) return std::unexpected(ended.error());  // the process is ended on release

@@ -118,9 +118,9 @@ std::optional<ControlReading> control_reading_from_reply(std::string_view reply)
 // Nothing while there is no answer yet (no cookie, nobody listening, a reply
 // incomplete within the time limit, no progress in it). Fails when the
 // listener answers the challenge, but not as the Tor that wrote the cookie.
-talvo::Result<std::optional<ControlReading>> query_control_reading(const std::filesystem::path& data_directory,
-                                                                   const TorEndpoints& endpoints = {},
-                                                                   const BootstrapTiming& timing = {});
+talvo::Result<std::optional<ControlReading>> query_control_reading(
+    const std::filesystem::path& data_directory, const TorEndpoints& endpoints = {},
+    const BootstrapTiming& timing = {});
 
 // The same exchange, giving only the progress; any problem, a refusal
 // included, gives nothing.

@@ -9,8 +9,10 @@ namespace tor {
 
 namespace {
 
-constexpr std::string_view SERVER_TO_CONTROLLER_KEY = "Tor safe cookie authentication server-to-controller hash";
-constexpr std::string_view CONTROLLER_TO_SERVER_KEY = "Tor safe cookie authentication controller-to-server hash";
+constexpr std::string_view SERVER_TO_CONTROLLER_KEY =
+    "Tor safe cookie authentication server-to-controller hash";
+constexpr std::string_view CONTROLLER_TO_SERVER_KEY =
+    "Tor safe cookie authentication controller-to-server hash";
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -65,17 +67,21 @@ std::optional<AuthChallengeReply> parse_authchallenge_reply(std::string_view lin
   return reply;
 }
 
-SafeCookieHash safecookie_server_hash(std::span<const std::uint8_t> cookie, const SafeCookieNonce& client_nonce,
+SafeCookieHash safecookie_server_hash(std::span<const std::uint8_t> cookie,
+                                      const SafeCookieNonce& client_nonce,
                                       const SafeCookieNonce& server_nonce) {
   return safecookie_hash(SERVER_TO_CONTROLLER_KEY, cookie, client_nonce, server_nonce);
 }
 
-SafeCookieHash safecookie_controller_hash(std::span<const std::uint8_t> cookie, const SafeCookieNonce& client_nonce,
+SafeCookieHash safecookie_controller_hash(std::span<const std::uint8_t> cookie,
+                                          const SafeCookieNonce& client_nonce,
                                           const SafeCookieNonce& server_nonce) {
   return safecookie_hash(CONTROLLER_TO_SERVER_KEY, cookie, client_nonce, server_nonce);
 }
 
-bool same_hash(const SafeCookieHash& a, const SafeCookieHash& b) { return crypto_verify_32(a.data(), b.data()) == 0; }
+bool same_hash(const SafeCookieHash& a, const SafeCookieHash& b) {
+  return crypto_verify_32(a.data(), b.data()) == 0;
+}
 
 std::string hex_upper(std::span<const std::uint8_t> bytes) {
   static constexpr char digits[] = "0123456789ABCDEF";

@@ -36,9 +36,11 @@ std::optional<AuthChallengeReply> parse_authchallenge_reply(std::string_view lin
 
 // HMAC-SHA256 keyed with Tor's constant for that direction, over
 // cookie | client nonce | server nonce.
-SafeCookieHash safecookie_server_hash(std::span<const std::uint8_t> cookie, const SafeCookieNonce& client_nonce,
+SafeCookieHash safecookie_server_hash(std::span<const std::uint8_t> cookie,
+                                      const SafeCookieNonce& client_nonce,
                                       const SafeCookieNonce& server_nonce);
-SafeCookieHash safecookie_controller_hash(std::span<const std::uint8_t> cookie, const SafeCookieNonce& client_nonce,
+SafeCookieHash safecookie_controller_hash(std::span<const std::uint8_t> cookie,
+                                          const SafeCookieNonce& client_nonce,
                                           const SafeCookieNonce& server_nonce);
 
 // Constant-time comparison.

@@ -25,15 +25,16 @@ talvo::Result<LaunchedTor> launch_tor(const RuntimePaths& paths, const TorEndpoi
 
   fs::path expected_transport = folder / "pluggable_transports" / LYREBIRD_PROGRAM_NAME;
   if (!fs::is_regular_file(expected_transport, error)) {
-    return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) + " is not at the expected runtime path: " +
-                       platform::display_text(expected_transport));
+    return talvo::fail(std::string(LYREBIRD_PROGRAM_NAME) +
+                       " is not at the expected runtime path: " + platform::display_text(expected_transport));
   }
   // The transport found by the search must be the very file the
   // configuration's relative path leads to.
   auto found = platform::canonical_path(paths.lyrebird_exe);
   auto expected = platform::canonical_path(expected_transport);
   if (found.has_value() != expected.has_value() || (found && *found != *expected)) {
-    return talvo::fail("unexpected " + std::string(LYREBIRD_PROGRAM_NAME) + " location in embedded Tor runtime");
+    return talvo::fail("unexpected " + std::string(LYREBIRD_PROGRAM_NAME) +
+                       " location in embedded Tor runtime");
   }
 
   // A cookie left by an earlier run would let the wallet talk to whoever holds
@@ -58,9 +59,8 @@ talvo::Result<LaunchedTor> launch_tor(const RuntimePaths& paths, const TorEndpoi
   print_line("Control:    " + endpoints.control_addr);
   print_line("Fail-closed: DIRECT fallback is disabled.");
 
-  auto process = platform::start_process({.program = paths.tor_exe,
-                                          .arguments = {"-f", std::string(TORRC_NAME)},
-                                          .working_directory = folder});
+  auto process = platform::start_process(
+      {.program = paths.tor_exe, .arguments = {"-f", std::string(TORRC_NAME)}, .working_directory = folder});
   if (!process) return std::unexpected(process.error());
   return LaunchedTor{std::move(*process), std::move(data_directory)};
 }

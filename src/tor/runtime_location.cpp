@@ -95,7 +95,8 @@ std::optional<RuntimePaths> checked_ready_copy(const fs::path& copy, const fs::p
   if (!fs::is_regular_file(fs::symlink_status(marker, error))) return std::nullopt;
   auto text = platform::read_whole_file(marker, MAX_READY_MARKER_SIZE);
   if (!text) return std::nullopt;
-  auto record = parse_ready_marker(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+  auto record =
+      parse_ready_marker(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
   if (!record) {
     print_line(std::string("Tor runtime copy has no record of its files") + COPYING_AGAIN);
     return std::nullopt;

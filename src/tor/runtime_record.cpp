@@ -63,7 +63,8 @@ std::optional<std::string> record_name(const fs::path& folder, const fs::path& f
   std::string name;
   for (const fs::path& part : relative) {
     auto text = platform::unicode_text(part);
-    if (!text || text->find('\n') != std::string::npos || text->find('\r') != std::string::npos) return std::nullopt;
+    if (!text || text->find('\n') != std::string::npos || text->find('\r') != std::string::npos)
+      return std::nullopt;
     if (!name.empty()) name += '/';
     name += *text;
   }
@@ -119,9 +120,11 @@ talvo::Result<void> check_tree(const fs::path& folder, const RuntimeRecord& reco
     const fs::path path = path_of_name(folder, name);
     std::error_code error;
     auto status = fs::symlink_status(path, error);
-    if (error || !fs::is_regular_file(status)) return talvo::fail(name + " is missing from the Tor runtime copy");
+    if (error || !fs::is_regular_file(status))
+      return talvo::fail(name + " is missing from the Tor runtime copy");
     auto actual = platform::file_sha256(path);
-    if (!actual || hex_of(*actual) != digest) return talvo::fail(name + " in the Tor runtime copy has changed");
+    if (!actual || hex_of(*actual) != digest)
+      return talvo::fail(name + " in the Tor runtime copy has changed");
   }
   return {};
 }

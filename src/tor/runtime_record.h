@@ -30,7 +30,8 @@ std::string format_ready_marker(const RuntimeRecord& record);
 std::optional<RuntimeRecord> parse_ready_marker(std::string_view text);
 
 // The marker's name for `file` below `folder`, if it has one.
-std::optional<std::string> record_name(const std::filesystem::path& folder, const std::filesystem::path& file);
+std::optional<std::string> record_name(const std::filesystem::path& folder,
+                                       const std::filesystem::path& file);
 
 // Every recorded file is still there with the recorded contents; otherwise
 // the first that differs is named. Files added since are not looked at.

@@ -51,11 +51,9 @@ talvo::Result<std::uint64_t> parse_btc_amount(std::string_view typed) {
   padded.resize(8, '0');
   const std::uint64_t fraction_value = *to_u64(padded);
 
-  if (*whole_value > (UINT64_MAX - fraction_value) / SATS_PER_BTC)
-    return talvo::fail(AMOUNT_TOO_LARGE);
+  if (*whole_value > (UINT64_MAX - fraction_value) / SATS_PER_BTC) return talvo::fail(AMOUNT_TOO_LARGE);
   const std::uint64_t sats = *whole_value * SATS_PER_BTC + fraction_value;
-  if (sats == 0 || sats > MAX_MONEY_SATS)
-    return talvo::fail("amount is outside the Bitcoin supply range");
+  if (sats == 0 || sats > MAX_MONEY_SATS) return talvo::fail("amount is outside the Bitcoin supply range");
   return sats;
 }
 

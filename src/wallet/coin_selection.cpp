@@ -33,8 +33,7 @@ std::vector<Usable> usable_coins(const std::vector<CandidateCoin>& candidates,
     if (fee >= c.value) continue;  // costs more to spend than it brings
     out.push_back({i, c.value, c.value - fee, static_cast<std::int64_t>(fee),
                    static_cast<std::int64_t>(
-                       std::min(fee_for_weight(c.input_weight, target.long_term_sat_per_kwu),
-                                c.value))});
+                       std::min(fee_for_weight(c.input_weight, target.long_term_sat_per_kwu), c.value))});
   }
   return out;
 }
@@ -78,13 +77,12 @@ std::uint64_t fee_for_weight(std::uint64_t weight, std::uint64_t sat_per_kwu) {
 std::optional<CoinSelection> select_branch_and_bound(const std::vector<CandidateCoin>& candidates,
                                                      const SelectionTarget& t) {
   std::vector<Usable> pool = usable_coins(candidates, t);
-  std::stable_sort(pool.begin(), pool.end(), [](const Usable& a, const Usable& b) {
-    return a.effective_value > b.effective_value;
-  });
+  std::stable_sort(pool.begin(), pool.end(),
+                   [](const Usable& a, const Usable& b) { return a.effective_value > b.effective_value; });
   const std::uint64_t target = selection_target(t);
-  const std::uint64_t cost_of_change = saturating_add(
-      fee_for_weight(t.change_output_weight, t.sat_per_kwu),
-      fee_for_weight(t.change_spend_weight, t.long_term_sat_per_kwu));
+  const std::uint64_t cost_of_change =
+      saturating_add(fee_for_weight(t.change_output_weight, t.sat_per_kwu),
+                     fee_for_weight(t.change_spend_weight, t.long_term_sat_per_kwu));
   const std::uint64_t upper = saturating_add(target, cost_of_change);
   // Above the long-term rate every extra input adds waste, so a branch that is
   // already worse than the best can be cut.
@@ -128,9 +126,9 @@ std::optional<CoinSelection> select_branch_and_bound(const std::vector<Candidate
       const Usable& coin = pool[i];
       available -= coin.effective_value;
       // Leaving out a coin equal to the one just left out finds nothing new.
-      const bool same_as_excluded_previous =
-          !current.empty() && i - 1 != current.back() &&
-          coin.effective_value == pool[i - 1].effective_value && coin.fee == pool[i - 1].fee;
+      const bool same_as_excluded_previous = !current.empty() && i - 1 != current.back() &&
+                                             coin.effective_value == pool[i - 1].effective_value &&
+                                             coin.fee == pool[i - 1].fee;
       if (current.empty() || !same_as_excluded_previous) {
         current.push_back(i);
         value += coin.effective_value;
@@ -143,8 +141,7 @@ std::optional<CoinSelection> select_branch_and_bound(const std::vector<Candidate
 }
 
 std::optional<CoinSelection> select_random_draw(const std::vector<CandidateCoin>& candidates,
-                                                const SelectionTarget& t,
-                                                const RandomSource& random) {
+                                                const SelectionTarget& t, const RandomSource& random) {
   const std::vector<Usable> pool = usable_coins(candidates, t);
   std::vector<std::size_t> order(pool.size());
   std::iota(order.begin(), order.end(), 0);
@@ -161,8 +158,7 @@ std::optional<CoinSelection> select_random_draw(const std::vector<CandidateCoin>
 }
 
 talvo::Result<CoinSelection> select_coins(const std::vector<CandidateCoin>& candidates,
-                                          const SelectionTarget& target,
-                                          const RandomSource& random) {
+                                          const SelectionTarget& target, const RandomSource& random) {
   if (auto exact = select_branch_and_bound(candidates, target)) return *exact;
   if (auto drawn = select_random_draw(candidates, target, random)) return *drawn;
 

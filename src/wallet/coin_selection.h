@@ -71,15 +71,13 @@ inline constexpr const char* INSUFFICIENT_FUNDS = "Insufficient funds: ";
 // needed + " sat needed", where needed is the amount plus the fee of spending
 // every usable coin.
 talvo::Result<CoinSelection> select_coins(const std::vector<CandidateCoin>& candidates,
-                                          const SelectionTarget& target,
-                                          const RandomSource& random);
+                                          const SelectionTarget& target, const RandomSource& random);
 
 // The two algorithms on their own, for tests and the benchmark: nullopt when
 // the algorithm finds nothing.
 std::optional<CoinSelection> select_branch_and_bound(const std::vector<CandidateCoin>& candidates,
                                                      const SelectionTarget& target);
 std::optional<CoinSelection> select_random_draw(const std::vector<CandidateCoin>& candidates,
-                                                const SelectionTarget& target,
-                                                const RandomSource& random);
+                                                const SelectionTarget& target, const RandomSource& random);
 
 }  // namespace wallet

@@ -48,14 +48,12 @@ chain::ScriptSource keychain_scripts(const bitcoin::ExtendedPublicKey& keychain)
   };
 }
 
-talvo::Result<LoadedWallet> build_wallet(const bitcoin::Mnemonic& phrase,
-                                         bitcoin::NetworkKind network) {
+talvo::Result<LoadedWallet> build_wallet(const bitcoin::Mnemonic& phrase, bitcoin::NetworkKind network) {
   auto seed = bitcoin::mnemonic_to_seed(phrase, "");
   if (!seed) return std::unexpected(seed.error());
   auto master = bitcoin::ExtendedPrivateKey::from_seed(seed->span());
   if (!master) return std::unexpected(master.error());
-  bitcoin::DerivationPath account_path{bitcoin::hardened(84),
-                                       bitcoin::hardened(bitcoin::coin_type(network)),
+  bitcoin::DerivationPath account_path{bitcoin::hardened(84), bitcoin::hardened(bitcoin::coin_type(network)),
                                        bitcoin::hardened(account_index)};
   auto account = master->derive_path(account_path);
   if (!account) return std::unexpected(account.error());
@@ -71,8 +69,7 @@ talvo::Result<LoadedWallet> build_wallet(const bitcoin::Mnemonic& phrase,
   WalletKeys keys{origin, std::move(*external), std::move(*internal),
                   bitcoin::wpkh_descriptor(origin, account_public, external_chain, network),
                   bitcoin::wpkh_descriptor(origin, account_public, internal_chain, network)};
-  chain::Wallet chain(network, keychain_scripts(external_public),
-                      keychain_scripts(internal_public));
+  chain::Wallet chain(network, keychain_scripts(external_public), keychain_scripts(internal_public));
   return LoadedWallet{std::move(keys), std::move(chain), network};
 }
 

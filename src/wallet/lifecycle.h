@@ -23,8 +23,7 @@ talvo::Result<platform::SecretBuffer> validate_recovery_phrase(std::string_view 
 
 // The seed of the phrase with an empty passphrase, the master key for the
 // network, and the two BIP84 keychains m/84'/coin'/0'/0 and /1.
-talvo::Result<LoadedWallet> build_wallet(const bitcoin::Mnemonic& phrase,
-                                         bitcoin::NetworkKind network);
+talvo::Result<LoadedWallet> build_wallet(const bitcoin::Mnemonic& phrase, bitcoin::NetworkKind network);
 
 struct FirstAddresses {
   std::string receive;

@@ -75,13 +75,13 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
   std::vector<CandidateCoin> candidates;
   candidates.reserve(coins.size());
   for (const auto* c : coins) candidates.push_back({c->txout.value, P2WPKH_INPUT_WEIGHT});
-  const SelectionTarget target{.amount = amount,
-                               .sat_per_kwu = sat_per_kwu,
-                               .base_weight = payment_base_weight(*script)};
+  const SelectionTarget target{
+      .amount = amount, .sat_per_kwu = sat_per_kwu, .base_weight = payment_base_weight(*script)};
   auto selection = select_coins(candidates, target, random);
   if (!selection) return std::unexpected(selection.error());
 
-  PaymentPlan plan{.recipient_script = std::move(*script), .amount = amount, .spent = {}, .change = selection->change};
+  PaymentPlan plan{
+      .recipient_script = std::move(*script), .amount = amount, .spent = {}, .change = selection->change};
   // Fee from the spent outputs as the wallet knows them.
   std::uint64_t in_total = 0;
   for (std::size_t i : selection->selected) {
@@ -99,10 +99,8 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
 }
 
 talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const KeyLookup& keys,
-                                                  std::string_view recipient,
-                                                  std::uint64_t amount,
-                                                  std::uint64_t fee_rate,
-                                                  const PaymentOptions& options) {
+                                                  std::string_view recipient, std::uint64_t amount,
+                                                  std::uint64_t fee_rate, const PaymentOptions& options) {
   const RandomSource random = options.random ? options.random : secure_random_source();
   auto plan = plan_payment(wallet, recipient, amount, fee_rate, random);
   if (!plan) return std::unexpected(plan.error());
@@ -175,8 +173,7 @@ KeyLookup key_lookup(const WalletKeys& keys) {
 talvo::Result<SignedPayment> build_signed_payment(LoadedWallet& wallet, std::string_view recipient,
                                                   std::uint64_t amount, std::uint64_t fee_rate,
                                                   const PaymentOptions& options) {
-  return build_signed_payment(wallet.chain, key_lookup(wallet.keys), recipient, amount, fee_rate,
-                              options);
+  return build_signed_payment(wallet.chain, key_lookup(wallet.keys), recipient, amount, fee_rate, options);
 }
 
 bitcoin::Hash256 record_payment(chain::Wallet& wallet, const bitcoin::Transaction& tx,

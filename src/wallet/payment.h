@@ -61,8 +61,7 @@ struct PaymentOptions {
 // first failure is returned; only the change address reveal touches the
 // wallet before success.
 talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const KeyLookup& keys,
-                                                  std::string_view recipient,
-                                                  std::uint64_t amount_sats,
+                                                  std::string_view recipient, std::uint64_t amount_sats,
                                                   std::uint64_t fee_rate_sat_per_vb,
                                                   const PaymentOptions& options = {});
 

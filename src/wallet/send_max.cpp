@@ -9,7 +9,8 @@
 
 namespace wallet {
 
-std::uint64_t max_payable_amount(const std::vector<CandidateCoin>& candidates, const SelectionTarget& target) {
+std::uint64_t max_payable_amount(const std::vector<CandidateCoin>& candidates,
+                                 const SelectionTarget& target) {
   std::uint64_t effective_total = 0;
   for (const CandidateCoin& coin : candidates) {
     const std::uint64_t fee = fee_for_weight(coin.input_weight, target.sat_per_kwu);
@@ -43,8 +44,8 @@ talvo::Result<std::uint64_t> max_payable_amount(const chain::Wallet& wallet, std
     candidates.push_back({coin->txout.value, P2WPKH_INPUT_WEIGHT});
     available += coin->txout.value;
   }
-  const std::uint64_t amount =
-      max_payable_amount(candidates, {.sat_per_kwu = sat_per_kwu, .base_weight = payment_base_weight(script)});
+  const std::uint64_t amount = max_payable_amount(
+      candidates, {.sat_per_kwu = sat_per_kwu, .base_weight = payment_base_weight(script)});
   const std::uint64_t dust = dust_threshold(script);
   if (amount < dust) {
     return talvo::fail(INSUFFICIENT_FUNDS + std::to_string(available) + " sat available, " +

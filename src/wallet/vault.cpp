@@ -24,14 +24,13 @@ constexpr const char* VAULT_EXISTS = "wallet file already exists";
 }  // namespace
 
 talvo::Result<platform::SecretBuffer> derive_vault_key(std::string_view password,
-                                                 std::span<const std::uint8_t> salt) {
+                                                       std::span<const std::uint8_t> salt) {
   if (sodium_init() < 0) std::abort();
   platform::SecretBuffer key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
   (void)key.resize(key.capacity());
   errno = 0;
   if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt.data(),
-                    VAULT_ARGON2_OPSLIMIT, VAULT_ARGON2_MEMLIMIT,
-                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
+                    VAULT_ARGON2_OPSLIMIT, VAULT_ARGON2_MEMLIMIT, crypto_pwhash_ALG_ARGON2ID13) != 0) {
     // libsodium fails only for out-of-range lengths or when the memory cannot
     // be had, and reports which through errno.
     int code = errno != 0 ? errno : ENOMEM;
@@ -41,8 +40,7 @@ talvo::Result<platform::SecretBuffer> derive_vault_key(std::string_view password
   return key;
 }
 
-talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext,
-                                         std::string_view password) {
+talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext, std::string_view password) {
   bitcoin::Bytes image(VAULT_HEADER_SIZE + plaintext.size() + VAULT_TAG_SIZE);
   std::memcpy(image.data(), VAULT_MAGIC.data(), VAULT_MAGIC.size());
   auto salt = std::span(image).subspan(8, VAULT_SALT_SIZE);
@@ -54,9 +52,9 @@ talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext
   auto key = derive_vault_key(password, salt);
   if (!key) return std::unexpected(key.error());
   unsigned long long sealed_length = 0;
-  int result = crypto_aead_xchacha20poly1305_ietf_encrypt(
-      image.data() + VAULT_HEADER_SIZE, &sealed_length, plaintext.data(), plaintext.size(),
-      nullptr, 0, nullptr, nonce.data(), key->data());
+  int result = crypto_aead_xchacha20poly1305_ietf_encrypt(image.data() + VAULT_HEADER_SIZE, &sealed_length,
+                                                          plaintext.data(), plaintext.size(), nullptr, 0,
+                                                          nullptr, nonce.data(), key->data());
   key->clear();
   if (result != 0 || sealed_length != plaintext.size() + VAULT_TAG_SIZE)
     return talvo::fail("encryption failed");
@@ -71,9 +69,8 @@ talvo::Result<platform::SecretBuffer> decrypt_vault_image(std::span<const std::u
   auto sealed = image.subspan(VAULT_HEADER_SIZE);
   platform::SecretBuffer plaintext(sealed.size() - VAULT_TAG_SIZE);
   unsigned long long length = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &length, nullptr,
-                                                 sealed.data(), sealed.size(), nullptr, 0,
-                                                 nonce.data(), key.data()) != 0)
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &length, nullptr, sealed.data(),
+                                                 sealed.size(), nullptr, 0, nonce.data(), key.data()) != 0)
     return talvo::fail(DAMAGED_VAULT);
   (void)plaintext.resize(static_cast<std::size_t>(length));
   return plaintext;
@@ -103,8 +100,7 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
   // Stored in the normalised form the reader expects back.
   auto mnemonic = bitcoin::parse_mnemonic(phrase);
   if (!mnemonic) return std::unexpected(mnemonic.error());
-  platform::SecretBuffer plaintext =
-      write_vault_payload(mnemonic->phrase.as_string_view(), network);
+  platform::SecretBuffer plaintext = write_vault_payload(mnemonic->phrase.as_string_view(), network);
   auto image = seal_vault(plaintext.span(), password);
   plaintext = platform::SecretBuffer();
   if (!image) return std::unexpected(image.error());
@@ -123,8 +119,7 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
   return {};
 }
 
-talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path,
-                                       std::string_view password) {
+talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path, std::string_view password) {
   auto image = platform::read_whole_file(path, VAULT_MAX_SIZE);
   if (!image) {
     // A file past the cap can only be a damaged vault; any other failure

@@ -46,8 +46,7 @@ talvo::Result<void> create_vault(const std::filesystem::path& path, std::string_
 
 // Reads, decrypts and checks the vault and builds the wallet for the network
 // stored in it.
-talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path,
-                                       std::string_view password);
+talvo::Result<LoadedWallet> open_vault(const std::filesystem::path& path, std::string_view password);
 
 // The building blocks of the two operations, usable on their own.
 // The 32-byte key of a password and a salt.
@@ -59,8 +58,7 @@ talvo::Result<platform::SecretBuffer> decrypt_vault_image(std::span<const std::u
                                                           const platform::SecretBuffer& key);
 // The file image for a plaintext: magic, fresh salt, fresh nonce, ciphertext
 // and tag.
-talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext,
-                                         std::string_view password);
+talvo::Result<bitcoin::Bytes> seal_vault(std::span<const std::uint8_t> plaintext, std::string_view password);
 // The plaintext of a file image (length, magic, key derivation, tag checks).
 talvo::Result<platform::SecretBuffer> unseal_vault(std::span<const std::uint8_t> image,
                                                    std::string_view password);

@@ -165,14 +165,30 @@ class PayloadReader {
         if (at_ >= text_.size()) return error(UNTERMINATED_STRING);
         char e = text_[at_++];
         switch (e) {
-          case '"': (void)out.push_back('"'); break;
-          case '\\': (void)out.push_back('\\'); break;
-          case '/': (void)out.push_back('/'); break;
-          case 'b': (void)out.push_back('\b'); break;
-          case 'f': (void)out.push_back('\f'); break;
-          case 'n': (void)out.push_back('\n'); break;
-          case 'r': (void)out.push_back('\r'); break;
-          case 't': (void)out.push_back('\t'); break;
+          case '"':
+            (void)out.push_back('"');
+            break;
+          case '\\':
+            (void)out.push_back('\\');
+            break;
+          case '/':
+            (void)out.push_back('/');
+            break;
+          case 'b':
+            (void)out.push_back('\b');
+            break;
+          case 'f':
+            (void)out.push_back('\f');
+            break;
+          case 'n':
+            (void)out.push_back('\n');
+            break;
+          case 'r':
+            (void)out.push_back('\r');
+            break;
+          case 't':
+            (void)out.push_back('\t');
+            break;
           case 'u': {
             auto unit = read_hex4();
             if (!unit) return error("invalid \\u escape");
@@ -276,13 +292,27 @@ platform::SecretBuffer write_vault_payload(std::string_view mnemonic, bitcoin::N
   for (char ch : mnemonic) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': (void)out.append(std::string_view("\\\"")); break;
-      case '\\': (void)out.append(std::string_view("\\\\")); break;
-      case '\b': (void)out.append(std::string_view("\\b")); break;
-      case '\f': (void)out.append(std::string_view("\\f")); break;
-      case '\n': (void)out.append(std::string_view("\\n")); break;
-      case '\r': (void)out.append(std::string_view("\\r")); break;
-      case '\t': (void)out.append(std::string_view("\\t")); break;
+      case '"':
+        (void)out.append(std::string_view("\\\""));
+        break;
+      case '\\':
+        (void)out.append(std::string_view("\\\\"));
+        break;
+      case '\b':
+        (void)out.append(std::string_view("\\b"));
+        break;
+      case '\f':
+        (void)out.append(std::string_view("\\f"));
+        break;
+      case '\n':
+        (void)out.append(std::string_view("\\n"));
+        break;
+      case '\r':
+        (void)out.append(std::string_view("\\r"));
+        break;
+      case '\t':
+        (void)out.append(std::string_view("\\t"));
+        break;
       default:
         if (c < 0x20) {
           const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
@@ -298,8 +328,6 @@ platform::SecretBuffer write_vault_payload(std::string_view mnemonic, bitcoin::N
   return out;
 }
 
-talvo::Result<VaultPayload> read_vault_payload(std::string_view json) {
-  return PayloadReader(json).read();
-}
+talvo::Result<VaultPayload> read_vault_payload(std::string_view json) { return PayloadReader(json).read(); }
 
 }  // namespace wallet

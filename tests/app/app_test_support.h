@@ -39,16 +39,19 @@ inline WalletServices failing_services(std::shared_ptr<ServiceCalls> calls, std:
         ++calls->start_tor;
         return talvo::fail(message);
       },
-      .sync_direct = [calls, message](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_direct = [calls, message](chain::Wallet&,
+                                      const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_direct;
         return talvo::fail(message);
       },
-      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+      .sync_via_tor = [calls, message](chain::Wallet&, const std::string&,
+                                       const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
         ++calls->sync_via_tor;
         return talvo::fail(message);
       },
-      .broadcast = [calls, message, broadcast_ok](const bitcoin::Transaction&, network::BackendKind, const std::string&,
-                                                  bool, const std::optional<std::string>&) -> talvo::Result<void> {
+      .broadcast = [calls, message, broadcast_ok](const bitcoin::Transaction&, network::BackendKind,
+                                                  const std::string&, bool,
+                                                  const std::optional<std::string>&) -> talvo::Result<void> {
         ++calls->broadcast;
         if (broadcast_ok) return {};
         return talvo::fail(message);
@@ -72,8 +75,8 @@ inline void wait_until_idle(UiHarness& ui, std::chrono::seconds limit = std::chr
 inline void write_test_vault(std::string_view password = "password1") {
   auto mnemonic = bitcoin::parse_mnemonic(TEST_PHRASE);
   ASSERT_TRUE(mnemonic);
-  ASSERT_TRUE(
-      wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), password, bitcoin::NetworkKind::Signet));
+  ASSERT_TRUE(wallet::create_vault(vault_path(), mnemonic->phrase.as_string_view(), password,
+                                   bitcoin::NetworkKind::Signet));
 }
 
 // Points the program's backends at `chainsim` for as long as it lives.

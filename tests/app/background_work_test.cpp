@@ -33,7 +33,8 @@ TEST(BackgroundWork, CountedUntilItsCapturesAreGone) {
   ASSERT_TRUE(wait_for_background_work(0ms)) << "nothing runs yet";
   std::promise<void> release;
   auto destroyed = std::make_shared<std::atomic<bool>>(false);
-  run_in_background([gate = release.get_future(), held = SlowToDestroy(destroyed)]() mutable { gate.wait(); });
+  run_in_background(
+      [gate = release.get_future(), held = SlowToDestroy(destroyed)]() mutable { gate.wait(); });
 
   EXPECT_FALSE(wait_for_background_work(50ms)) << "the work is still waiting";
   release.set_value();

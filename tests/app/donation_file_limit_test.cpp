@@ -40,7 +40,8 @@ TEST_F(DonationFileLimit, AFailedSaveLeavesTheOldAddressWhole) {
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "bc1qoldaddress");
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"donation_address.txt"});
 }
 

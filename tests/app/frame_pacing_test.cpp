@@ -66,8 +66,8 @@ TEST(FramePacing, ChangingWidgetsKeepTheWindowDrawingButOnlySoLong) {
   FramePacing moved_once = settled_pacing();
   // The burst's last frame shows the widgets at a new place: one more frame
   // shows that they stay there.
-  const int after_a_move =
-      frames_until_wait(moved_once, {}, [](int frame) { return frame >= FRAMES_PER_WAKE ? SETTLED + 1 : SETTLED; });
+  const int after_a_move = frames_until_wait(
+      moved_once, {}, [](int frame) { return frame >= FRAMES_PER_WAKE ? SETTLED + 1 : SETTLED; });
   EXPECT_EQ(after_a_move, FRAMES_PER_WAKE + 1);
 
   FramePacing never_settles = settled_pacing();

@@ -34,7 +34,8 @@ std::vector<std::string> receive_payments(OpenWallet& open, int count) {
   std::vector<std::string> txids;
   for (int i = 0; i < count; ++i) {
     bitcoin::Transaction tx;
-    tx.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i))), 0}, {}, 0xFFFFFFFD, {}});
+    tx.inputs.push_back(
+        {{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i))), 0}, {}, 0xFFFFFFFD, {}});
     tx.outputs.push_back({1'000u + static_cast<std::uint64_t>(i), script});
     txids.push_back(bitcoin::txid_to_hex(open.wallet.chain.insert_unconfirmed(tx, FIRST_SEEN + i)));
   }
@@ -151,12 +152,23 @@ TEST(HistoryWindow, FitsTheSmallestAndTheDefaultWindowInBothLanguages) {
 
 TEST(HistoryTable, RowsAsText) {
   std::optional<talvo::test::ScopedTimeZone> zone(std::in_place, "UTC");
-  const bitcoin::Hash256 id = *bitcoin::txid_from_hex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  const bitcoin::Hash256 id =
+      *bitcoin::txid_from_hex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   const chain::HistoryRow rows[] = {
-      {.txid = id, .direction = chain::Direction::Sent, .net_sats = -31'000, .fee_sats = 1'000, .height = 7,
-       .confirmations = 3, .time = 1'700'000'000},
-      {.txid = id, .direction = chain::Direction::Received, .net_sats = 4'000, .fee_sats = std::nullopt,
-       .height = std::nullopt, .confirmations = 0, .time = 1'700'000'060},
+      {.txid = id,
+       .direction = chain::Direction::Sent,
+       .net_sats = -31'000,
+       .fee_sats = 1'000,
+       .height = 7,
+       .confirmations = 3,
+       .time = 1'700'000'000},
+      {.txid = id,
+       .direction = chain::Direction::Received,
+       .net_sats = 4'000,
+       .fee_sats = std::nullopt,
+       .height = std::nullopt,
+       .confirmations = 0,
+       .time = 1'700'000'060},
   };
   const HistoryTable table = make_history_table(rows);
   ASSERT_EQ(table.lines.size(), 2u);

@@ -80,7 +80,8 @@ TEST(JobCancel, AtTheTorStartTheWalletOpensOffline) {
     ASSERT_NO_FATAL_FAILURE(testing::write_test_vault());
     set_passwords(ui.app(), "password1", "");
     start_wallet_job(ui.app());
-    ASSERT_NO_FATAL_FAILURE(frame_until(ui, [&] { return ui.app().job_progress->tor_bootstrap().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        frame_until(ui, [&] { return ui.app().job_progress->tor_bootstrap().has_value(); }));
     ui.frame();
     const auto button = ui.find(c.cancel);
     ASSERT_TRUE(button);
@@ -105,7 +106,8 @@ TEST(JobCancel, ACancelledCreateStillShowsTheNewPhrase) {
   ui.app().services.start_tor = tor_until_cancelled;
   set_passwords(ui.app(), "password1", "password1");
   start_wallet_job(ui.app());
-  ASSERT_NO_FATAL_FAILURE(frame_until(ui, [&] { return ui.app().job_progress->tor_bootstrap().has_value(); }));
+  ASSERT_NO_FATAL_FAILURE(
+      frame_until(ui, [&] { return ui.app().job_progress->tor_bootstrap().has_value(); }));
   // The backup window covers the main box; CANCEL is pressed as the button does.
   ui.app().job_progress->request_cancel();
   ASSERT_NO_FATAL_FAILURE(frame_until(ui, [&] { return !ui.app().busy; }));
@@ -185,7 +187,9 @@ TEST_F(NetworkCancel, ElectrumRequestInFlight) {
   run_held(chainsim.electrum_url(), "electrum", "blockchain\\.scripthash\\.get_history");
 }
 
-TEST_F(NetworkCancel, EsploraPaging) { run_held(chainsim.esplora_url(), "esplora", "/scripthash/[0-9a-f]+/txs"); }
+TEST_F(NetworkCancel, EsploraPaging) {
+  run_held(chainsim.esplora_url(), "esplora", "/scripthash/[0-9a-f]+/txs");
+}
 
 }  // namespace
 }  // namespace app

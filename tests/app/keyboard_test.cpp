@@ -35,7 +35,8 @@ TEST(Keyboard, EnterInAPasswordFieldPressesTheMainButton) {
   const Case cases[] = {
       {"open mode, password", true, "password", "seven77", "Пароль должен быть не короче 8 символов"},
       {"create mode, password", false, "password", "long enough", "Пароли не совпадают"},
-      {"create mode, confirmation", false, "password_confirm", "long enough", "Пароль должен быть не короче 8 символов"},
+      {"create mode, confirmation", false, "password_confirm", "long enough",
+       "Пароль должен быть не короче 8 символов"},
   };
   for (const Case& c : cases) {
     UiHarness ui;
@@ -125,8 +126,8 @@ TEST(Keyboard, EscapeLeavesTheBackupWindowUntilAcknowledged) {
   ui.app().support_open = true;
   ui.frame();
   ui.frame();
-  ui.app().open_wallet.emplace(make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Bitcoin,
-                                                std::string(testing::TEST_PHRASE)));
+  ui.app().open_wallet.emplace(
+      make_open_wallet("ESPLORA · DIRECT", bitcoin::NetworkKind::Bitcoin, std::string(testing::TEST_PHRASE)));
   ui.app().backup_open = true;
   ui.frame();
   ui.frame();
@@ -221,8 +222,8 @@ TEST(Keyboard, TabReachesTheCheckBoxAndButtonOfADialog) {
   EXPECT_EQ(ui.editing_field(), std::nullopt);
   ui.press_key(ImGuiKey_Space);
   EXPECT_TRUE(ui.app().send_confirmed);
-  ui.press_key(ImGuiKey_Tab);   // SIGN & BROADCAST, enabled now
-  ui.press_key(ImGuiKey_Tab);   // wraps inside the dialog
+  ui.press_key(ImGuiKey_Tab);  // SIGN & BROADCAST, enabled now
+  ui.press_key(ImGuiKey_Tab);  // wraps inside the dialog
   EXPECT_EQ(ui.editing_field(), "send_recipient");
 }
 

@@ -17,12 +17,16 @@ TEST(Layout, MapsEachAxisOnItsOwn) {
   const MappingCase cases[] = {
       {"design size is identity", HEADER_BOX, {0, 0, 1380, 752}, {580, 15, 614, 215}},
       {"half size", MAIN_BOX, {0, 0, 690, 376}, {81, 134.5, 516, 218.5}},
-      {"start size 960x540, header", HEADER_BOX, {0, 0, 960, 540},
+      {"start size 960x540, header",
+       HEADER_BOX,
+       {0, 0, 960, 540},
        {580 * 960 / 1380.f, 15 * 540 / 752.f, 614 * 960 / 1380.f, 215 * 540 / 752.f}},
       {"wide 2760x752 stretches x only", MAIN_BOX, {0, 0, 2760, 752}, {324, 269, 2064, 437}},
       {"tall 1380x1504 stretches y only", MAIN_BOX, {0, 0, 1380, 1504}, {162, 538, 1032, 874}},
       {"offset origin", HEADER_BOX, {100, 50, 1380, 752}, {680, 65, 614, 215}},
-      {"minimum 820x460, main", MAIN_BOX, {0, 0, 820, 460},
+      {"minimum 820x460, main",
+       MAIN_BOX,
+       {0, 0, 820, 460},
        {162 * 820 / 1380.f, 269 * 460 / 752.f, 1032 * 820 / 1380.f, 437 * 460 / 752.f}},
   };
   for (const MappingCase& c : cases) {
@@ -34,9 +38,7 @@ TEST(Layout, MapsEachAxisOnItsOwn) {
   }
 }
 
-TEST(Layout, ShrinkTakesFromEverySide) {
-  EXPECT_EQ(shrink({10, 20, 100, 50}, 4), (Rect{14, 24, 92, 42}));
-}
+TEST(Layout, ShrinkTakesFromEverySide) { EXPECT_EQ(shrink({10, 20, 100, 50}, 4), (Rect{14, 24, 92, 42})); }
 
 }  // namespace
 }  // namespace app

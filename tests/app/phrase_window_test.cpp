@@ -32,10 +32,15 @@ struct LanguageTexts {
   const char* wrong;
 };
 
-const LanguageTexts ENGLISH{Language::English, "SHOW PHRASE", "Wallet recovery phrase", "SHOW", "CLOSE",
+const LanguageTexts ENGLISH{Language::English,
+                            "SHOW PHRASE",
+                            "Wallet recovery phrase",
+                            "SHOW",
+                            "CLOSE",
                             "Error: wrong password or damaged wallet file"};
-const LanguageTexts RUSSIAN{Language::Russian, "ПОКАЗАТЬ ФРАЗУ", "Seed-фраза кошелька", "ПОКАЗАТЬ", "ЗАКРЫТЬ",
-                            "Ошибка: wrong password or damaged wallet file"};
+const LanguageTexts RUSSIAN{
+    Language::Russian, "ПОКАЗАТЬ ФРАЗУ", "Seed-фраза кошелька",
+    "ПОКАЗАТЬ",        "ЗАКРЫТЬ",        "Ошибка: wrong password or damaged wallet file"};
 
 // Looks a widget up in the last frame's registry.
 struct UiHarnessView {
@@ -145,7 +150,8 @@ TEST(PhraseWindow, TheVaultIsReadOffTheGuiThread) {
   ASSERT_NO_FATAL_FAILURE(open_test_wallet(ui, Language::English));
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto reader = std::make_shared<std::atomic<std::thread::id>>();
-  ui.app().services.read_phrase = [release, reader](const std::filesystem::path& path, std::string_view password) {
+  ui.app().services.read_phrase = [release, reader](const std::filesystem::path& path,
+                                                    std::string_view password) {
     *reader = std::this_thread::get_id();
     for (int i = 0; i < 12000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return wallet::read_vault_phrase(path, password);

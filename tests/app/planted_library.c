@@ -26,7 +26,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 
 /* The entry point OpenSSL looks for in a provider module; never reached when
    the library is not loaded. */
-__declspec(dllexport) int OSSL_provider_init(const void* handle, const void* in, const void** out, void** ctx) {
-  (void)handle; (void)in; (void)out; (void)ctx;
+__declspec(dllexport) int OSSL_provider_init(const void* handle, const void* in, const void** out,
+                                             void** ctx) {
+  (void)handle;
+  (void)in;
+  (void)out;
+  (void)ctx;
   return 0;
 }

@@ -52,11 +52,12 @@ TEST(RestoreWindow, ChecksRunInOrderAndChangeNothingOnFailure) {
     const char* status;
   };
   const Case cases[] = {
-      {"short password before anything else", "not a phrase", "seven77", "different", "Пароль должен быть не короче 8 символов"},
+      {"short password before anything else", "not a phrase", "seven77", "different",
+       "Пароль должен быть не короче 8 символов"},
       {"confirmation differs", "not a phrase", "password1", "password2", "Пароли не совпадают"},
-      {"eight cyrillic letters pass the length check", "abandon", "парольпа", "парольпб", "Пароли не совпадают"},
-      {"wrong word count", "abandon abandon", "password1", "password1",
-       "Некорректная seed-фраза: "},
+      {"eight cyrillic letters pass the length check", "abandon", "парольпа", "парольпб",
+       "Пароли не совпадают"},
+      {"wrong word count", "abandon abandon", "password1", "password1", "Некорректная seed-фраза: "},
   };
   for (const Case& c : cases) {
     RestoreUi ui;

@@ -38,9 +38,11 @@ bool only_glyph_drawn(ImWchar character) {
     if (std::string(list->_OwnerName ? list->_OwnerName : "").find("##extra") == std::string::npos) continue;
     for (const ImDrawVert& v : list->VtxBuffer) {
       if (v.uv.x == white.x && v.uv.y == white.y) continue;
-      const bool corner = (v.uv.x == glyph->U0 || v.uv.x == glyph->U1) && (v.uv.y == glyph->V0 || v.uv.y == glyph->V1);
+      const bool corner =
+          (v.uv.x == glyph->U0 || v.uv.x == glyph->U1) && (v.uv.y == glyph->V0 || v.uv.y == glyph->V1);
       if (!corner) {
-        ADD_FAILURE() << "vertex uv " << v.uv.x << "," << v.uv.y << " glyph " << glyph->U0 << "," << glyph->V0 << " in " << list->_OwnerName;
+        ADD_FAILURE() << "vertex uv " << v.uv.x << "," << v.uv.y << " glyph " << glyph->U0 << "," << glyph->V0
+                      << " in " << list->_OwnerName;
         return false;
       }
       saw_glyph = true;

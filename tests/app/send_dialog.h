@@ -19,7 +19,8 @@ inline const ImVec2 WIDE_WINDOW{2400, 800};
 struct SendDialog {
   // `before_first_frame` changes the app before the dialog is first drawn
   // (services, the server's estimates).
-  explicit SendDialog(ImVec2 size = WIDE_WINDOW, const std::function<void(WalletApp&)>& before_first_frame = {})
+  explicit SendDialog(ImVec2 size = WIDE_WINDOW,
+                      const std::function<void(WalletApp&)>& before_first_frame = {})
       : ui(size) {
     ui.app().language = Language::English;
     ui.app().use_tor = false;

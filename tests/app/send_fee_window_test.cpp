@@ -32,7 +32,9 @@ using Estimates = std::array<std::optional<std::uint64_t>, 3>;
 // The dialog over a wallet whose last sync brought `estimates`.
 struct Dialog : testing::SendDialog {
   explicit Dialog(Estimates estimates, ImVec2 size = testing::WIDE_WINDOW)
-      : SendDialog(size, [estimates](WalletApp& app) { app.open_wallet->sync.fee_estimates.sat_per_vb = estimates; }) {}
+      : SendDialog(size, [estimates](WalletApp& app) {
+          app.open_wallet->sync.fee_estimates.sat_per_vb = estimates;
+        }) {}
 };
 
 // Labels of the last frame that start with `prefix`.
@@ -46,7 +48,8 @@ std::vector<std::string> labels_starting(std::string_view prefix) {
 TEST(SendFeeHints, EachEstimateIsAButtonThatFillsTheFeeRate) {
   Dialog d({12, 8, 5});
   EXPECT_EQ(d.ui.app().send_fee_rate, "5") << "the field starts as it always did";
-  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 8", "~1 h · 5"}));
+  EXPECT_EQ(labels_starting("~"),
+            (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 8", "~1 h · 5"}));
   d.ui.click("~30 min · 8");
   EXPECT_EQ(d.ui.app().send_fee_rate, "8");
   d.ui.click("~10 min · 12 sat/vB");
@@ -56,7 +59,8 @@ TEST(SendFeeHints, EachEstimateIsAButtonThatFillsTheFeeRate) {
 
   d.ui.app().language = Language::Russian;
   d.ui.frame();
-  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 мин · 12 sat/vB", "~30 мин · 8", "~1 ч · 5"}));
+  EXPECT_EQ(labels_starting("~"),
+            (std::vector<std::string>{"~10 мин · 12 sat/vB", "~30 мин · 8", "~1 ч · 5"}));
   d.ui.click("~30 мин · 8");
   EXPECT_EQ(d.ui.app().send_fee_rate, "8");
 }
@@ -73,7 +77,8 @@ TEST(SendReview, AnyChangeToTheFieldsClearsTheTick) {
       {"fee rate typed", [](UiHarness& ui) { ui.click("send_fee_rate"), ui.type("0"); }},
       {"fee hint pressed", [](UiHarness& ui) { ui.click("~10 min · 12 sat/vB"); }},
   };
-  constexpr const char* TICK = "I checked the address and amount and understand this transfer is irreversible";
+  constexpr const char* TICK =
+      "I checked the address and amount and understand this transfer is irreversible";
   for (const auto& c : cases) {
     Dialog d({12, 8, 5});
     d.ui.app().send_amount = "0.001";
@@ -110,7 +115,8 @@ TEST(SendFeeHints, OnlyTheEstimatesTheServerGaveAreShown) {
 TEST(SendFeeHints, HintsAndTheFeeLineFitTheDialogAtTheSmallSizes) {
   for (const ImVec2 size : {ImVec2{820, 460}, ImVec2{960, 540}}) {
     for (const Language language : {Language::Russian, Language::English}) {
-      SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y << (language == Language::Russian ? " ru" : " en"));
+      SCOPED_TRACE(::testing::Message()
+                   << size.x << "x" << size.y << (language == Language::Russian ? " ru" : " en"));
       Dialog d({1234, 567, 89}, size);  // wide figures: the widest row likely
       d.ui.app().language = language;
       for (int i = 0; i < 3; ++i) d.ui.frame();
@@ -171,7 +177,8 @@ class FundedForFeeLine : public testing::FundedSendDialog {
 };
 
 TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges) {
-  EXPECT_EQ(labels_starting("~"), (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 7", "~1 h · 3"}));
+  EXPECT_EQ(labels_starting("~"),
+            (std::vector<std::string>{"~10 min · 12 sat/vB", "~30 min · 7", "~1 h · 3"}));
   EXPECT_FALSE(shown_fee(0)) << "no recipient or amount yet";
   ui.app().send_recipient = SEND_RECIPIENT;
   ui.app().send_amount = "0.001";
@@ -196,7 +203,8 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
   const struct {
     const char* field;
     const char* text;
-  } broken[] = {{"amount", "abc"}, {"amount", "0"}, {"amount", "5"}, {"fee", "0"}, {"fee", "2.5"}, {"recipient", "tb1qnot"}};
+  } broken[] = {{"amount", "abc"}, {"amount", "0"}, {"amount", "5"},
+                {"fee", "0"},      {"fee", "2.5"},  {"recipient", "tb1qnot"}};
   for (const auto& b : broken) {
     for (const Language language : {Language::English, Language::Russian}) {
       WalletApp& app = ui.app();
@@ -222,8 +230,8 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
   ui.frame();
   const auto fee = shown_fee(100'000);
   ASSERT_TRUE(fee);
-  EXPECT_EQ(russian, std::vector<std::string>{"Комиссия: " + std::to_string(*fee) + " sat · Итого: " +
-                                              std::to_string(100'000 + *fee) + " sat"});
+  EXPECT_EQ(russian, std::vector<std::string>{"Комиссия: " + std::to_string(*fee) +
+                                              " sat · Итого: " + std::to_string(100'000 + *fee) + " sat"});
 }
 
 TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
@@ -246,8 +254,8 @@ TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {
   // The oracle, which shares nothing with the wallet, finds the same fee.
   const bitcoin::Transaction& tx = **broadcast;
   const auto prevouts = spent_coins(tx);
-  const auto verdict = talvo::test::verify_with_oracle(bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
-                                                       {{"fee", *fee}});
+  const auto verdict = talvo::test::verify_with_oracle(bitcoin::to_hex(bitcoin::serialize_transaction(tx)),
+                                                       prevouts, {{"fee", *fee}});
   EXPECT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
 
   // The estimates outlive the payment's new figures.

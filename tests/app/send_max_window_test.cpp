@@ -57,7 +57,8 @@ TEST(SendMax, AnEmptyWalletHasNothingToPay) {
   d.ui.app().send_amount = "0.001";
   d.ui.click("MAX");
   EXPECT_EQ(d.ui.app().status,
-            "Transaction error: Insufficient funds: 0 sat available, 0 sat left after the fee, below the dust limit "
+            "Transaction error: Insufficient funds: 0 sat available, 0 sat left after the fee, below the "
+            "dust limit "
             "of 294 sat");
   EXPECT_EQ(d.ui.app().send_amount, "0.001");
 }
@@ -135,8 +136,8 @@ TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
       bitcoin::to_hex(bitcoin::serialize_transaction(tx)), prevouts,
       {{"sequence", 0xFFFFFFFDu},
        {"fee", 356},
-       {"outputs", nlohmann::json::array({nlohmann::json{{"script_hex", bitcoin::to_hex(recipient)},
-                                                         {"value", expected}}})}});
+       {"outputs", nlohmann::json::array(
+                       {nlohmann::json{{"script_hex", bitcoin::to_hex(recipient)}, {"value", expected}}})}});
   EXPECT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
 
   // The history made before the payment is dropped: the new one lists it first.
@@ -153,7 +154,9 @@ TEST_F(FundedForMax, MaxPaysEverythingInOneOutputAndTheBalanceGoesToZero) {
 // After MAX the amount is computed again for each new fee rate, and left
 // alone once the user edits it.
 TEST_F(FundedForMax, TheAmountFollowsTheFeeRateUntilItIsEdited) {
-  const auto max_at = [](std::uint64_t rate) { return wallet::format_btc_amount(180'000 - rate * (68 + 68 + 42)); };
+  const auto max_at = [](std::uint64_t rate) {
+    return wallet::format_btc_amount(180'000 - rate * (68 + 68 + 42));
+  };
   ui.click("MAX");
   ASSERT_EQ(ui.app().send_amount, max_at(2));
   const struct {

@@ -17,11 +17,11 @@ namespace {
 
 using testing::failing_services;
 using testing::make_open_wallet;
-using testing::ServiceCalls;
 using testing::SEND_RECIPIENT;
+using testing::ServiceCalls;
 using testing::UiHarness;
-using testing::WIDE_WINDOW;
 using testing::wait_until_idle;
+using testing::WIDE_WINDOW;
 
 constexpr const char* SIGN = "SIGN & BROADCAST";
 constexpr const char* TICK = "I checked the address and amount and understand this transfer is irreversible";
@@ -34,8 +34,8 @@ struct Dialog {
     ui.frame();
   }
   std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
-  testing::SendDialog dialog{WIDE_WINDOW,
-                             [this](WalletApp& app) { app.services = failing_services(calls, "refused by test"); }};
+  testing::SendDialog dialog{
+      WIDE_WINDOW, [this](WalletApp& app) { app.services = failing_services(calls, "refused by test"); }};
   UiHarness& ui = dialog.ui;
 };
 
@@ -57,8 +57,7 @@ TEST(SendDialog, AFailedAttemptMustBeReviewedAgain) {
     const char* amount;
     const char* status_prefix;
   } cases[] = {
-      {"abc", "Amount error: "},
-      {"0.001", "Transaction error: "},  // the empty wallet cannot pay
+      {"abc", "Amount error: "}, {"0.001", "Transaction error: "},  // the empty wallet cannot pay
   };
   for (const auto& c : cases) {
     Dialog d;
@@ -187,7 +186,8 @@ TEST_F(FundedWallet, PaymentReachesChainsimAndTheFiguresChangeAtOnce) {
 
 TEST_F(FundedWallet, WhileSendingNothingClosesTheWallet) {
   auto release = std::make_shared<std::atomic<bool>>(false);
-  ui.app().services.broadcast = [release](const bitcoin::Transaction&, network::BackendKind, const std::string&, bool,
+  ui.app().services.broadcast = [release](const bitcoin::Transaction&, network::BackendKind,
+                                          const std::string&, bool,
                                           const std::optional<std::string>&) -> talvo::Result<void> {
     for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("server said no");
@@ -233,9 +233,9 @@ TEST_F(FundedWallet, AThrowingBroadcastIsABroadcastErrorAndTheWalletStaysUsable)
   const WalletServices real = ui.app().services;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.app().services.broadcast = [fault = c.fault](const bitcoin::Transaction&, network::BackendKind,
-                                                    const std::string&, bool,
-                                                    const std::optional<std::string>&) -> talvo::Result<void> {
+    ui.app().services.broadcast = [fault = c.fault](
+                                      const bitcoin::Transaction&, network::BackendKind, const std::string&,
+                                      bool, const std::optional<std::string>&) -> talvo::Result<void> {
       fault();
       return {};
     };

@@ -48,8 +48,8 @@ TEST(Shell, DonationAddressIsLoadedTrimmedAtStart) {
 
 TEST(Shell, HeaderShowsRussianAtStart) {
   UiHarness ui;
-  for (const char* label : {"TALVO WALLET · ТОЛЬКО BITCOIN", "EN", "TOR: ВКЛ", "ПОДДЕРЖАТЬ", "Готов к запуску",
-                            "Snowflake → Tor → Bitcoin backend"}) {
+  for (const char* label : {"TALVO WALLET · ТОЛЬКО BITCOIN", "EN", "TOR: ВКЛ", "ПОДДЕРЖАТЬ",
+                            "Готов к запуску", "Snowflake → Tor → Bitcoin backend"}) {
     EXPECT_TRUE(ui.shows(label)) << label;
   }
 }
@@ -63,11 +63,12 @@ TEST(Shell, LanguageSwitchRelabelsEverythingButKeepsStatus) {
   ui.click("EN");
   ui.frame();
   EXPECT_EQ(ui.app().language, Language::English);
-  for (const char* label : {"TALVO WALLET · BITCOIN ONLY", "RU", "TOR: ON", "SUPPORT", "Support TALVO WALLET"}) {
+  for (const char* label :
+       {"TALVO WALLET · BITCOIN ONLY", "RU", "TOR: ON", "SUPPORT", "Support TALVO WALLET"}) {
     EXPECT_TRUE(ui.shows(label)) << label;
   }
-  for (const char* label : {"TALVO WALLET · ТОЛЬКО BITCOIN", "EN", "TOR: ВКЛ", "ПОДДЕРЖАТЬ",
-                            "Поддержать TALVO WALLET"}) {
+  for (const char* label :
+       {"TALVO WALLET · ТОЛЬКО BITCOIN", "EN", "TOR: ВКЛ", "ПОДДЕРЖАТЬ", "Поддержать TALVO WALLET"}) {
     EXPECT_FALSE(ui.shows(label)) << label;
   }
   // The status was composed in Russian and keeps its text and language.

@@ -20,10 +20,10 @@ void create_vault_file() {
 
 TEST(StartScreen, CreateModeWithoutVault) {
   UiHarness ui;
-  for (const char* label : {"СОЗДАТЬ TALVO WALLET", "СЕТЬ", "BITCOIN MAINNET", "SIGNET TEST", "Пароль", "password",
-                            "Повторите пароль", "password_confirm", "СОЗДАТЬ И СИНХРОНИЗИРОВАТЬ",
-                            "Рабочая сеть Bitcoin Mainnet. Операции используют реальные BTC.",
-                            "ВОССТАНОВИТЬ ИЗ SEED-ФРАЗЫ"}) {
+  for (const char* label :
+       {"СОЗДАТЬ TALVO WALLET", "СЕТЬ", "BITCOIN MAINNET", "SIGNET TEST", "Пароль", "password",
+        "Повторите пароль", "password_confirm", "СОЗДАТЬ И СИНХРОНИЗИРОВАТЬ",
+        "Рабочая сеть Bitcoin Mainnet. Операции используют реальные BTC.", "ВОССТАНОВИТЬ ИЗ SEED-ФРАЗЫ"}) {
     EXPECT_TRUE(ui.shows(label)) << label;
   }
 }

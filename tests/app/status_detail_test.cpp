@@ -41,11 +41,14 @@ TEST(StatusDetail, ServerTextsAreCutAndClearedOfControlCharacters) {
       {"bidirectional override", "pay \u202Eevil\u202C now", "pay evil now"},
       {"ill-formed UTF-8", "bad \xff\xfe text", "bad \uFFFD\uFFFD text"},
       {"4 MiB body", "HTTP 500: " + body, ""},
-      {"long Cyrillic text cut between characters", std::string(1000, ' ') + [] {
-         std::string s;
-         for (int i = 0; i < 500; ++i) s += "ж";
-         return s;
-       }(), ""},
+      {"long Cyrillic text cut between characters",
+       std::string(1000, ' ') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 500; ++i) s += "ж";
+             return s;
+           }(),
+       ""},
   };
   for (const auto& c : cases) {
     const std::string shown = status_detail(c.detail);
@@ -65,14 +68,12 @@ TEST(StatusDetail, ServerTextsAreCutAndClearedOfControlCharacters) {
 TEST(StatusDetail, TheStatusLineIsBoundedAndTheWholeTextGoesToTheDiagnosticLine) {
   const std::string detail = "HTTP 503: " + std::string(100'000, 'y') + "\x1b]0;title\x07" + "END";
   ::testing::internal::CaptureStderr();
-  const std::string status = tr_with_detail(Language::English, texts::STATUS_OPENED_OFFLINE,
-                                            texts::SEPARATOR_COLON, detail);
+  const std::string status =
+      tr_with_detail(Language::English, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON, detail);
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
-  EXPECT_LE(status.size(), std::string(texts::STATUS_OPENED_OFFLINE.en).size() + 2 +
-                               STATUS_DETAIL_MAX_BYTES);
+  EXPECT_LE(status.size(), std::string(texts::STATUS_OPENED_OFFLINE.en).size() + 2 + STATUS_DETAIL_MAX_BYTES);
   EXPECT_FALSE(has_control(status));
-  EXPECT_EQ(diagnostics, "status detail: HTTP 503: " + std::string(100'000, 'y') +
-                             "\\x1b]0;title\\x07END\n");
+  EXPECT_EQ(diagnostics, "status detail: HTTP 503: " + std::string(100'000, 'y') + "\\x1b]0;title\\x07END\n");
 
   // A detail shown unchanged writes nothing.
   ::testing::internal::CaptureStderr();

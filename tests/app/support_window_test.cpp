@@ -146,8 +146,8 @@ TEST(QrCode, SmallestVersionAtLevelM) {
 
 TEST(QrCode, ModuleGeometryHasQuietZoneAndOverlap) {
   QrModules qr{21, std::vector<bool>(21 * 21, false)};
-  qr.dark[0] = true;             // row 0, column 0
-  qr.dark[20 * 21 + 20] = true;  // last module
+  qr.dark[0] = true;                                   // row 0, column 0
+  qr.dark[20 * 21 + 20] = true;                        // last module
   auto rects = qr_dark_module_rects(qr, 10, 20, 232);  // module = 232 / 29 = 8
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_FLOAT_EQ(rects[0].x, 10 + 4 * 8);

@@ -34,11 +34,24 @@ TEST(Theme, NoColourInUseIsTheDarkThemesOwn) {
 
 TEST(Theme, EveryColourComesFromThePaletteAndNoneIsBlue) {
   UiHarness ui;
-  const std::array palette{COLOR_ACCENT,       COLOR_DARK_BUTTON, COLOR_BOX,          COLOR_STATUS,
-                           COLOR_MUTED,        COLOR_FIELD_LABEL, COLOR_NOTE,         COLOR_CAPTION,
-                           COLOR_DIM,          COLOR_WHITE,       MAIN_BUTTON_FILL,   MAIN_BUTTON_OUTLINE,
-                           THEME_LABEL_TEXT,   THEME_WIDGET_FILL, THEME_WIDGET_HOVERED_FILL,
-                           THEME_FIELD_BACKGROUND, THEME_WINDOW_FILL, THEME_PANEL_FILL};
+  const std::array palette{COLOR_ACCENT,
+                           COLOR_DARK_BUTTON,
+                           COLOR_BOX,
+                           COLOR_STATUS,
+                           COLOR_MUTED,
+                           COLOR_FIELD_LABEL,
+                           COLOR_NOTE,
+                           COLOR_CAPTION,
+                           COLOR_DIM,
+                           COLOR_WHITE,
+                           MAIN_BUTTON_FILL,
+                           MAIN_BUTTON_OUTLINE,
+                           THEME_LABEL_TEXT,
+                           THEME_WIDGET_FILL,
+                           THEME_WIDGET_HOVERED_FILL,
+                           THEME_FIELD_BACKGROUND,
+                           THEME_WINDOW_FILL,
+                           THEME_PANEL_FILL};
   const ImGuiStyle& style = ImGui::GetStyle();
   for (int slot = 0; slot < ImGuiCol_COUNT; ++slot) {
     const ImVec4 colour = style.Colors[slot];
@@ -54,7 +67,8 @@ TEST(Theme, HoveredCustomButtonKeepsItsOutline) {
   UiHarness ui;
   const std::optional<WidgetRecord> button = ui.find("ПОДДЕРЖАТЬ");
   ASSERT_TRUE(button);
-  ImGui::GetIO().MousePos = {button->rect.x + button->rect.width / 2, button->rect.y + button->rect.height / 2};
+  ImGui::GetIO().MousePos = {button->rect.x + button->rect.width / 2,
+                             button->rect.y + button->rect.height / 2};
   ui.frame();
   ui.frame();
   int outline = 0;
@@ -62,8 +76,9 @@ TEST(Theme, HoveredCustomButtonKeepsItsOutline) {
   const ImDrawData* data = ImGui::GetDrawData();
   for (int list = 0; list < data->CmdListsCount; ++list) {
     for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
-      const bool inside = vertex.pos.x >= button->rect.x - 1 && vertex.pos.x <= button->rect.x + button->rect.width + 1 &&
-                          vertex.pos.y >= button->rect.y - 1 && vertex.pos.y <= button->rect.y + button->rect.height + 1;
+      const bool inside =
+          vertex.pos.x >= button->rect.x - 1 && vertex.pos.x <= button->rect.x + button->rect.width + 1 &&
+          vertex.pos.y >= button->rect.y - 1 && vertex.pos.y <= button->rect.y + button->rect.height + 1;
       if (!inside) continue;
       // Vertices on the button's edge belong to the outline.
       const bool on_edge = std::abs(vertex.pos.x - button->rect.x) < 1.5f ||

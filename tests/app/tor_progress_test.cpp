@@ -83,17 +83,33 @@ TEST(TorProgress, EachReadingShowsInTheHeaderWhileTheStatusStays) {
     const char* final_status;
   };
   const Case cases[] = {
-      {Language::English, {820, 460}, "Tor bootstrap 0%", "Starting Snowflake → Tor…",
-       "Tor bootstrap 45% · handshake_done", "Tor bootstrap 100% · loading_descriptors",
+      {Language::English,
+       {820, 460},
+       "Tor bootstrap 0%",
+       "Starting Snowflake → Tor…",
+       "Tor bootstrap 45% · handshake_done",
+       "Tor bootstrap 100% · loading_descriptors",
        "Wallet opened offline; sync failed: Tor stopped here"},
-      {Language::Russian, {820, 460}, "Загрузка Tor 0%", "Запуск Snowflake → Tor…",
-       "Загрузка Tor 45% · handshake_done", "Загрузка Tor 100% · loading_descriptors",
+      {Language::Russian,
+       {820, 460},
+       "Загрузка Tor 0%",
+       "Запуск Snowflake → Tor…",
+       "Загрузка Tor 45% · handshake_done",
+       "Загрузка Tor 100% · loading_descriptors",
        "Кошелёк открыт офлайн; синхронизация не выполнена: Tor stopped here"},
-      {Language::English, {960, 540}, "Tor bootstrap 0%", "Starting Snowflake → Tor…",
-       "Tor bootstrap 45% · handshake_done", "Tor bootstrap 100% · loading_descriptors",
+      {Language::English,
+       {960, 540},
+       "Tor bootstrap 0%",
+       "Starting Snowflake → Tor…",
+       "Tor bootstrap 45% · handshake_done",
+       "Tor bootstrap 100% · loading_descriptors",
        "Wallet opened offline; sync failed: Tor stopped here"},
-      {Language::Russian, {960, 540}, "Загрузка Tor 0%", "Запуск Snowflake → Tor…",
-       "Загрузка Tor 45% · handshake_done", "Загрузка Tor 100% · loading_descriptors",
+      {Language::Russian,
+       {960, 540},
+       "Загрузка Tor 0%",
+       "Запуск Snowflake → Tor…",
+       "Загрузка Tor 45% · handshake_done",
+       "Загрузка Tor 100% · loading_descriptors",
        "Кошелёк открыт офлайн; синхронизация не выполнена: Tor stopped here"},
   };
   for (const Case& c : cases) {
@@ -127,7 +143,8 @@ TEST(TorProgress, EachReadingShowsInTheHeaderWhileTheStatusStays) {
     auto fill = ui.find("tor_progress_fill");
     ASSERT_TRUE(bar && fill);
     EXPECT_NEAR(fill->rect.width, bar->rect.width * 0.45f, 0.5f);
-    for (const char* name : {c.status, c.first, "tor_progress_bar"}) expect_inside_header(*ui.find(name), c.size);
+    for (const char* name : {c.status, c.first, "tor_progress_bar"})
+      expect_inside_header(*ui.find(name), c.size);
 
     ASSERT_NO_FATAL_FAILURE(next_reading(ui, *stepped));
     EXPECT_TRUE(ui.shows(c.second));
@@ -149,7 +166,8 @@ TEST(TorProgress, TheDirectRouteShowsNoTorProgress) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto syncing = std::make_shared<std::atomic<bool>>(false);
   ui.app().services = failing_services(std::make_shared<ServiceCalls>(), "no backend here");
-  ui.app().services.sync_direct = [release, syncing](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+  ui.app().services.sync_direct =
+      [release, syncing](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     *syncing = true;
     for (int i = 0; i < 12000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("held");

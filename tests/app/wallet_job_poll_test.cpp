@@ -63,7 +63,8 @@ TEST(WalletJobPoll, SyncedWalletSetsNetworkAndStatus) {
 TEST(WalletJobPoll, CreatedOfflineWalletOpensBackup) {
   UiHarness ui;
   auto sender = start_fake_job(ui.app());
-  sender.send(testing::make_open_wallet("OFFLINE", bitcoin::NetworkKind::Bitcoin, "abandon ability", "no backend"));
+  sender.send(
+      testing::make_open_wallet("OFFLINE", bitcoin::NetworkKind::Bitcoin, "abandon ability", "no backend"));
   ui.frame();
   EXPECT_TRUE(ui.app().backup_open);
   EXPECT_EQ(ui.app().status, "Кошелёк открыт офлайн; синхронизация не выполнена: no backend");

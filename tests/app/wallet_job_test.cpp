@@ -73,7 +73,8 @@ void frame_until(UiHarness& ui, Condition done) {
 }
 
 constexpr const char* BACKUP_TITLE = "IMPORTANT: wallet backup";
-constexpr const char* BACKUP_TICK = "I wrote down the recovery phrase and understand it is required for recovery";
+constexpr const char* BACKUP_TICK =
+    "I wrote down the recovery phrase and understand it is required for recovery";
 constexpr const char* BACKUP_DONE = "I SAVED THE PHRASE";
 
 // A harness in English with services that never reach the network.
@@ -137,7 +138,8 @@ TEST(WalletJob, TwoQuickPressesStartOneJob) {
   JobHarness h;
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto calls = h.calls;
-  h.ui.app().services.sync_direct = [calls, release](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct =
+      [calls, release](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     ++calls->sync_direct;
     for (int i = 0; i < 2000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return talvo::fail("held");
@@ -206,7 +208,8 @@ TEST(WalletJob, OpenedVaultTakesItsOwnNetwork) {
 
 TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
   JobHarness h(/*use_tor=*/true);
-  h.ui.app().services.start_tor = [calls = h.calls](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
+  h.ui.app().services.start_tor =
+      [calls = h.calls](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
     ++calls->start_tor;
     return talvo::fail("Tor bootstrap timed out");
   };
@@ -227,7 +230,8 @@ TEST(WalletJob, TorThatCannotStartOpensOfflineWithoutAnyConnection) {
 
 TEST(WalletJob, AFaultInsideTheJobStillEndsIt) {
   JobHarness h;
-  h.ui.app().services.sync_direct = [](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [](chain::Wallet&,
+                                       const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     throw std::runtime_error("out of something");
   };
   set_passwords(h.ui.app(), "password1", "password1");
@@ -258,7 +262,8 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
       gate->wait();
       return talvo::fail("held in the Tor start");
     };
-    h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct =
+        [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };
@@ -310,7 +315,8 @@ TEST(WalletJob, ThePhraseIsShownWhileTheFirstSyncStillRuns) {
 TEST(WalletJob, APhraseConfirmedDuringTheSyncIsNotShownAgain) {
   JobHarness h;
   auto gate = std::make_shared<Gate>();
-  h.ui.app().services.sync_direct = [gate](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+  h.ui.app().services.sync_direct = [gate](chain::Wallet&,
+                                           const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
     gate->wait();
     return talvo::fail("held in the sync");
   };
@@ -351,11 +357,13 @@ TEST(WalletJob, AFaultAfterTheVaultIsWrittenStillDeliversThePhrase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JobHarness h(c.use_tor);
-    h.ui.app().services.start_tor = [fault = c.fault](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
+    h.ui.app().services.start_tor =
+        [fault = c.fault](const tor::BootstrapWatch&) -> talvo::Result<tor::TorRuntime> {
       fault();
       return talvo::fail("not reached");
     };
-    h.ui.app().services.sync_direct = [fault = c.fault](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct =
+        [fault = c.fault](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       fault();
       return talvo::fail("not reached");
     };
@@ -393,14 +401,16 @@ TEST(WalletJob, ClosingTheWindowDuringTheFirstSyncIsSafe) {
   const std::weak_ptr<int> job_running = in_job;
   {
     JobHarness h;
-    h.ui.app().services.sync_direct = [gate, in_job](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
+    h.ui.app().services.sync_direct =
+        [gate, in_job](chain::Wallet&, const network::CancelFlag&) -> talvo::Result<wallet::SyncSummary> {
       gate->wait();
       return talvo::fail("held in the sync");
     };
     in_job.reset();
     set_passwords(h.ui.app(), "password1", "password1");
     start_wallet_job(h.ui.app());
-    ASSERT_NO_FATAL_FAILURE(frame_until(h.ui, [&] { return gate->waiting == 1 && h.ui.shows(BACKUP_TITLE); }));
+    ASSERT_NO_FATAL_FAILURE(
+        frame_until(h.ui, [&] { return gate->waiting == 1 && h.ui.shows(BACKUP_TITLE); }));
   }
   gate->open = true;
   // The job's copy of the services goes when its thread ends.

@@ -16,7 +16,8 @@ using testing::make_open_wallet;
 using testing::UiHarness;
 
 constexpr const char* PHRASE_24 =
-    "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful legal "
+    "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful "
+    "legal "
     "winner thank year wave sausage worth title";
 
 // Wide enough that a dialog at the centre never covers the wallet screen's
@@ -91,7 +92,8 @@ TEST(WalletScreen, SendOpensTheDialogUnticked) {
 TEST(WalletScreen, SendIsDisabledWhileOffline) {
   UiHarness ui;
   ui.app().language = Language::English;
-  ui.app().open_wallet.emplace(make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
+  ui.app().open_wallet.emplace(
+      make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
   ui.frame();
   ASSERT_TRUE(ui.find("SEND"));
   EXPECT_FALSE(ui.find("SEND")->enabled);
@@ -108,7 +110,8 @@ TEST(WalletScreen, OfflineFiguresAreUnknownNotZero) {
   for (const Language language : {Language::English, Language::Russian}) {
     UiHarness ui;
     ui.app().language = language;
-    ui.app().open_wallet.emplace(make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
+    ui.app().open_wallet.emplace(
+        make_open_wallet("OFFLINE", bitcoin::NetworkKind::Signet, std::nullopt, "no route"));
     ui.app().open_wallet->sync.confirmed = 326'254;
     ui.app().open_wallet->sync.total = 326'254;
     ui.frame();
@@ -138,8 +141,8 @@ TEST(WalletScreen, LabelsFollowTheLanguage) {
   Screen s;
   s.ui.app().language = Language::Russian;
   s.ui.frame();
-  for (const char* text : {"БАЛАНС", "ТРАНЗАКЦИИ", "АДРЕС ПОЛУЧЕНИЯ", "КОПИРОВАТЬ АДРЕС", "ПОЛУЧИТЬ", "ОТПРАВИТЬ",
-                           "СИНХРОНИЗИРОВАТЬ", "Подтверждено: 0", "Ожидает: 0"}) {
+  for (const char* text : {"БАЛАНС", "ТРАНЗАКЦИИ", "АДРЕС ПОЛУЧЕНИЯ", "КОПИРОВАТЬ АДРЕС", "ПОЛУЧИТЬ",
+                           "ОТПРАВИТЬ", "СИНХРОНИЗИРОВАТЬ", "Подтверждено: 0", "Ожидает: 0"}) {
     EXPECT_TRUE(s.ui.shows(text)) << text;
   }
 }
@@ -248,19 +251,22 @@ TEST(WidgetDump, OneTabSeparatedLinePerWidget) {
   const std::string dump = format_widget_registry();
   char expected[160];
   // The pointer rests on the password field, which has the keyboard.
-  std::snprintf(expected, sizeof expected, "button\t%.0f\t%.0f\t%.0f\t%.0f\t1\t0\t0\tSUPPORT\n", support.rect.x,
-                support.rect.y, support.rect.width, support.rect.height);
+  std::snprintf(expected, sizeof expected, "button\t%.0f\t%.0f\t%.0f\t%.0f\t1\t0\t0\tSUPPORT\n",
+                support.rect.x, support.rect.y, support.rect.width, support.rect.height);
   EXPECT_NE(dump.find(expected), std::string::npos) << dump;
-  std::snprintf(expected, sizeof expected, "field\t%.0f\t%.0f\t%.0f\t%.0f\t1\t1\t1\tpassword\n", password.rect.x,
-                password.rect.y, password.rect.width, password.rect.height);
+  std::snprintf(expected, sizeof expected, "field\t%.0f\t%.0f\t%.0f\t%.0f\t1\t1\t1\tpassword\n",
+                password.rect.x, password.rect.y, password.rect.width, password.rect.height);
   EXPECT_NE(dump.find(expected), std::string::npos) << dump;
   // First where the frame saw the mouse and whether its button was held.
-  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t0\n", password.rect.x + 4, password.rect.y + 4);
+  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t0\n", password.rect.x + 4,
+                password.rect.y + 4);
   EXPECT_TRUE(dump.starts_with(expected)) << dump;
-  EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')), 1 + widget_registry().size());
+  EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\n')),
+            1 + widget_registry().size());
   ImGui::GetIO().MouseDown[0] = true;
   ui.frame();
-  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t1\n", password.rect.x + 4, password.rect.y + 4);
+  std::snprintf(expected, sizeof expected, "mouse\t%.0f\t%.0f\t1\n", password.rect.x + 4,
+                password.rect.y + 4);
   EXPECT_TRUE(format_widget_registry().starts_with(expected)) << format_widget_registry();
 }
 

@@ -77,8 +77,7 @@ TEST(Address, Base58ValidAddresses) {
   ASSERT_EQ(v.size(), 28u);
   for (const auto& entry : v) {
     std::string address = entry[0];
-    NetworkKind network =
-        entry[2]["chain"] == "main" ? NetworkKind::Bitcoin : NetworkKind::Signet;
+    NetworkKind network = entry[2]["chain"] == "main" ? NetworkKind::Bitcoin : NetworkKind::Signet;
     auto script = parse_address(address, network);
     ASSERT_TRUE(script) << address << ": " << script.error().message;
     EXPECT_EQ(to_hex(*script), entry[1].get<std::string>()) << address;
@@ -87,8 +86,7 @@ TEST(Address, Base58ValidAddresses) {
     auto back = address_from_script(*script, network);
     ASSERT_TRUE(back) << address;
     std::string expected = address;
-    if (entry[2].value("tryCaseFlip", false) || address.starts_with("BC") ||
-        address.starts_with("TB"))
+    if (entry[2].value("tryCaseFlip", false) || address.starts_with("BC") || address.starts_with("TB"))
       for (char& c : expected) c = static_cast<char>(std::tolower(c));
     EXPECT_EQ(*back, expected);
   }

@@ -31,11 +31,9 @@ TEST(Bip32, ValidVectorsDeriveEveryChain) {
       EXPECT_EQ(format_derivation_path(*path), name);
       auto key = master->derive_path(*path);
       ASSERT_TRUE(key) << name;
-      EXPECT_EQ(key->to_base58(NetworkKind::Bitcoin).as_string_view(),
-                chain["ext_prv"].get<std::string>())
+      EXPECT_EQ(key->to_base58(NetworkKind::Bitcoin).as_string_view(), chain["ext_prv"].get<std::string>())
           << name;
-      EXPECT_EQ(key->to_public().to_base58(NetworkKind::Bitcoin),
-                chain["ext_pub"].get<std::string>())
+      EXPECT_EQ(key->to_public().to_base58(NetworkKind::Bitcoin), chain["ext_pub"].get<std::string>())
           << name;
 
       // Parsing gives back the same key.
@@ -55,8 +53,7 @@ TEST(Bip32, ValidVectorsDeriveEveryChain) {
         ASSERT_TRUE(parent);
         auto child = parent->key.derive_child(path->back());
         ASSERT_TRUE(child);
-        EXPECT_EQ(child->to_base58(NetworkKind::Bitcoin), chain["ext_pub"].get<std::string>())
-            << name;
+        EXPECT_EQ(child->to_base58(NetworkKind::Bitcoin), chain["ext_pub"].get<std::string>()) << name;
       }
       previous_chain = name;
       previous_pub = chain["ext_pub"];
@@ -103,8 +100,7 @@ TEST(Bip32, TestNetworkVersions) {
   EXPECT_EQ(parsed_pub->key.key, account->key.public_key());
   EXPECT_EQ(parse_extended_public_key(tprv.as_string_view()).error().message,
             "extended key is private, not public");
-  EXPECT_EQ(parse_extended_private_key(tpub).error().message,
-            "extended key is public, not private");
+  EXPECT_EQ(parse_extended_private_key(tpub).error().message, "extended key is public, not private");
 }
 
 TEST(Bip32, PathParsing) {

@@ -45,8 +45,7 @@ TEST(Bip39, EnglishVectors) {
     EXPECT_EQ(to_hex(seed->span()), entry["seed"].get<std::string>());
     auto master = ExtendedPrivateKey::from_seed(seed->span());
     ASSERT_TRUE(master);
-    EXPECT_EQ(master->to_base58(NetworkKind::Bitcoin).as_string_view(),
-              entry["xprv"].get<std::string>());
+    EXPECT_EQ(master->to_base58(NetworkKind::Bitcoin).as_string_view(), entry["xprv"].get<std::string>());
   }
 }
 
@@ -61,8 +60,7 @@ TEST(Bip39, Errors) {
   const Case cases[] = {
       {"bad checksum", twelve.substr(0, twelve.size() - 5) + "abandon",
        "the mnemonic has an invalid checksum"},
-      {"capitalised word", "Abandon" + twelve.substr(7),
-       "mnemonic contains an unknown word (word 0)"},
+      {"capitalised word", "Abandon" + twelve.substr(7), "mnemonic contains an unknown word (word 0)"},
       {"unknown last word", twelve.substr(0, twelve.size() - 5) + "abou",
        "mnemonic contains an unknown word (word 11)"},
       {"eleven words", twelve.substr(8), "mnemonic has an invalid word count: 11"},
@@ -81,8 +79,9 @@ TEST(Bip39, Errors) {
 TEST(Bip39, NormalisationAndSpacing) {
   // Full-width letters decompose (NFKD) to ASCII; tabs and repeated spaces
   // separate words like single spaces.
-  std::string fullwidth_abandon = "\xef\xbd\x81\xef\xbd\x82\xef\xbd\x81\xef\xbd\x8e\xef\xbd\x84"
-                                  "\xef\xbd\x8f\xef\xbd\x8e";
+  std::string fullwidth_abandon =
+      "\xef\xbd\x81\xef\xbd\x82\xef\xbd\x81\xef\xbd\x8e\xef\xbd\x84"
+      "\xef\xbd\x8f\xef\xbd\x8e";
   std::string text = fullwidth_abandon +
                      "\tabandon  abandon abandon abandon abandon abandon abandon abandon "
                      "abandon abandon\nabout ";
@@ -99,7 +98,7 @@ TEST(Bip39, PassphraseIsNormalised) {
       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
       "about");
   ASSERT_TRUE(parsed);
-  auto composed = mnemonic_to_seed(*parsed, "caf\xc3\xa9");    // U+00E9
+  auto composed = mnemonic_to_seed(*parsed, "caf\xc3\xa9");     // U+00E9
   auto decomposed = mnemonic_to_seed(*parsed, "cafe\xcc\x81");  // e + U+0301
   auto plain = mnemonic_to_seed(*parsed, "cafe");
   ASSERT_TRUE(composed && decomposed && plain);

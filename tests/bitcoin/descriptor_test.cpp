@@ -12,14 +12,12 @@ using testing::hex_bytes;
 // BIP380's example and a pkh() checksum published alongside it.
 TEST(Descriptor, PublishedChecksums) {
   EXPECT_EQ(descriptor_checksum("raw(deadbeef)"), "89f8spxm");
-  EXPECT_EQ(descriptor_checksum(
-                "pkh(0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798)"),
+  EXPECT_EQ(descriptor_checksum("pkh(0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798)"),
             "e48zzw02");
   EXPECT_EQ(*strip_descriptor_checksum("raw(deadbeef)#89f8spxm"), "raw(deadbeef)");
   EXPECT_EQ(strip_descriptor_checksum("raw(deedbeef)#89f8spxm").error().message,
             "invalid descriptor checksum");
-  EXPECT_EQ(strip_descriptor_checksum("raw(deadbeef)").error().message,
-            "descriptor has no checksum");
+  EXPECT_EQ(strip_descriptor_checksum("raw(deadbeef)").error().message, "descriptor has no checksum");
   EXPECT_FALSE(descriptor_checksum("raw(\xc3\xa9)"));
 }
 
@@ -32,8 +30,7 @@ TEST(Descriptor, WalletKeychains) {
   KeyOrigin origin{master->fingerprint(), path};
   std::string external = wpkh_descriptor(origin, account->to_public(), 0, NetworkKind::Signet);
   std::string tpub = account->to_public().to_base58(NetworkKind::Signet);
-  EXPECT_EQ(external.substr(0, external.size() - 9),
-            "wpkh([3442193e/84'/1'/0']" + tpub + "/0/*)");
+  EXPECT_EQ(external.substr(0, external.size() - 9), "wpkh([3442193e/84'/1'/0']" + tpub + "/0/*)");
   EXPECT_TRUE(strip_descriptor_checksum(external));
 
   auto internal = wpkh_private_descriptor(origin, *account, 1, NetworkKind::Signet);

@@ -22,12 +22,9 @@ std::string hex_ripemd160(const std::string& s) { return to_hex(ripemd160(as_byt
 // the double SHA-256 of the empty string.
 TEST(Hash, KnownDigests) {
   const DigestCase cases[] = {
-      {"sha256 abc", "abc", hex_sha256,
-       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"sha256 empty", "", hex_sha256,
-       "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"sha256d empty", "", hex_sha256d,
-       "5df6e0e2761359d30a8275058e299fcc0381534545f55cf43e41983f5d4c9456"},
+      {"sha256 abc", "abc", hex_sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"sha256 empty", "", hex_sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"sha256d empty", "", hex_sha256d, "5df6e0e2761359d30a8275058e299fcc0381534545f55cf43e41983f5d4c9456"},
       {"ripemd160 abc", "abc", hex_ripemd160, "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.digest(c.input), c.expected_hex) << c.name;

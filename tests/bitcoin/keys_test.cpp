@@ -37,8 +37,7 @@ TEST(Keys, PublicKeyOfOne) {
 }
 
 TEST(Keys, PublicKeyParsing) {
-  auto compressed =
-      hex_bytes("0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798");
+  auto compressed = hex_bytes("0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798");
   auto uncompressed = hex_bytes(
       "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"
       "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8");

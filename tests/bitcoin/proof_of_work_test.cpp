@@ -10,9 +10,7 @@
 namespace bitcoin {
 namespace {
 
-BlockHeader header_from_hex(std::string_view text) {
-  return *parse_block_header(*from_hex(text));
-}
+BlockHeader header_from_hex(std::string_view text) { return *parse_block_header(*from_hex(text)); }
 
 // Real mainnet blocks 0, 100 000 and 125 552.
 const BlockHeader GENESIS = header_from_hex(
@@ -56,11 +54,14 @@ TEST(ProofOfWork, RealHeadersPassAndCheapOrUnminedOnesAreRefusedOnMainnet) {
       {"block 100000", NetworkKind::Bitcoin, 100'000, BLOCK_100000, true, ""},
       {"block 125552", NetworkKind::Bitcoin, 125'552, BLOCK_125552, true, ""},
       {"block 100000 claimed at 200000", NetworkKind::Bitcoin, 200'000, BLOCK_100000, false,
-       "block header at height 200000 claims bits 0x1b04864c, easier than the network's proof-of-work floor there"},
+       "block header at height 200000 claims bits 0x1b04864c, easier than the network's proof-of-work floor "
+       "there"},
       {"block 125552 claimed past the recent checkpoint", NetworkKind::Bitcoin, 850'000, BLOCK_125552, false,
-       "block header at height 850000 claims bits 0x1a44b9f2, easier than the network's proof-of-work floor there"},
+       "block header at height 850000 claims bits 0x1a44b9f2, easier than the network's proof-of-work floor "
+       "there"},
       {"cheap header on mainnet", NetworkKind::Bitcoin, 5, cheap_header(), false,
-       "block header at height 5 claims bits 0x207fffff, easier than the network's proof-of-work floor there"},
+       "block header at height 5 claims bits 0x207fffff, easier than the network's proof-of-work floor "
+       "there"},
       {"cheap header on Signet", NetworkKind::Signet, 5, cheap_header(), true, ""},
       {"unmined header on mainnet", NetworkKind::Bitcoin, 100'000, unmined, false,
        "block header at height 100000 does not meet its own proof-of-work target"},
@@ -81,9 +82,8 @@ TEST(ProofOfWork, CompactTargetsDecodeOnlyWhenPositiveAndWithin256Bits) {
     std::uint32_t bits;
     bool valid;
   } cases[] = {
-      {0x1d00ffff, true},  {0x207fffff, true},  {0x2100ffff, true},  {0x21010000, false},
-      {0x220000ff, true},  {0x22000100, false}, {0x23000001, false}, {0x1d800000, false},
-      {0x1d000000, false},
+      {0x1d00ffff, true},  {0x207fffff, true},  {0x2100ffff, true},  {0x21010000, false}, {0x220000ff, true},
+      {0x22000100, false}, {0x23000001, false}, {0x1d800000, false}, {0x1d000000, false},
   };
   for (const auto& c : cases) EXPECT_EQ(target_from_bits(c.bits).has_value(), c.valid) << std::hex << c.bits;
   // 0x207fffff: 0x7fffff × 256^29, the top byte 0x7f.
@@ -103,8 +103,10 @@ TEST(ProofOfWork, MainnetFloorIsTheLastCheckpointsTargetEasedFourfold) {
     const Uint256& target;
     bool within;
   } cases[] = {
-      {840'000, recent, true},       {900'000, at_floor, true},
-      {840'000, past_floor, false},  {839'999, past_floor, true},  // the earlier era is easier
+      {840'000, recent, true},
+      {900'000, at_floor, true},
+      {840'000, past_floor, false},
+      {839'999, past_floor, true},  // the earlier era is easier
   };
   for (const auto& c : cases)
     EXPECT_EQ(at_most(c.target, mainnet_target_floor(c.height)), c.within) << c.height;

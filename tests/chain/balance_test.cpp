@@ -83,7 +83,8 @@ TEST(Balance, SumsBeyondTheSupplyAreRefusedNotWrapped) {
     if (balance) {
       EXPECT_EQ(balance->total(), MAX_MONEY) << c.name;
     } else {
-      EXPECT_EQ(balance.error().message, "the wallet's coins would add up to more than 21 000 000 BTC") << c.name;
+      EXPECT_EQ(balance.error().message, "the wallet's coins would add up to more than 21 000 000 BTC")
+          << c.name;
     }
   }
 }

@@ -23,8 +23,8 @@ inline BlockId block(std::uint32_t height, const std::string& name) {
 // A P2WPKH-shaped script unique to (keychain, index); stands in for derived keys.
 inline bitcoin::Bytes wallet_script(Keychain k, std::uint32_t index) {
   bitcoin::Bytes s{0x00, 0x14};
-  const auto h = bitcoin::hash160(bitcoin::as_bytes(
-      std::string(k == Keychain::External ? "ext/" : "int/") + std::to_string(index)));
+  const auto h = bitcoin::hash160(
+      bitcoin::as_bytes(std::string(k == Keychain::External ? "ext/" : "int/") + std::to_string(index)));
   s.insert(s.end(), h.begin(), h.end());
   return s;
 }

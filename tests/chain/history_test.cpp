@@ -30,8 +30,10 @@ std::map<std::string, bitcoin::Transaction> named_txs() {
   std::map<std::string, bitcoin::Transaction> t;
   t["fund"] = tx().spends(outside_coin("a")).pays(wallet_script(EXT, 0), 50'000);
   t["fund2"] = tx().spends(outside_coin("b")).pays(wallet_script(EXT, 1), 20'000);
-  t["pay"] = tx().spends(t["fund"], 0).pays(foreign_script("shop"), 30'000).pays(wallet_script(INT, 0), 19'000);
-  t["shuffle"] = tx().spends(t["fund2"], 0).pays(wallet_script(INT, 1), 12'000).pays(wallet_script(EXT, 2), 7'500);
+  t["pay"] =
+      tx().spends(t["fund"], 0).pays(foreign_script("shop"), 30'000).pays(wallet_script(INT, 0), 19'000);
+  t["shuffle"] =
+      tx().spends(t["fund2"], 0).pays(wallet_script(INT, 1), 12'000).pays(wallet_script(EXT, 2), 7'500);
   t["gift"] = tx().spends(outside_coin("c")).pays(wallet_script(EXT, 3), 4'000);
   return t;
 }
@@ -39,7 +41,7 @@ std::map<std::string, bitcoin::Transaction> named_txs() {
 struct Event {
   std::string tx;
   std::optional<std::uint32_t> block_height = {};  // confirmed in block (height, "A") at time 1000 × height
-  std::vector<std::uint64_t> seen = {};           // times it was seen unconfirmed
+  std::vector<std::uint64_t> seen = {};            // times it was seen unconfirmed
 };
 
 struct Expected {
@@ -67,11 +69,13 @@ TEST(History, Rows) {
       {"sent with change: the net is what left the wallet, fee included",
        3,
        {{"fund", 1}, {"pay", {}, {700}}},
-       {{"pay", Direction::Sent, -31'000, 1'000, 0, 700}, {"fund", Direction::Received, 50'000, 1'000, 3, 1'000}}},
+       {{"pay", Direction::Sent, -31'000, 1'000, 0, 700},
+        {"fund", Direction::Received, 50'000, 1'000, 3, 1'000}}},
       {"to self: only the fee is lost",
        2,
        {{"fund2", 1}, {"shuffle", 2}},
-       {{"shuffle", Direction::ToSelf, -500, 500, 1, 2'000}, {"fund2", Direction::Received, 20'000, std::nullopt, 2, 1'000}}},
+       {{"shuffle", Direction::ToSelf, -500, 500, 1, 2'000},
+        {"fund2", Direction::Received, 20'000, std::nullopt, 2, 1'000}}},
       {"unknown inputs: no fee",
        1,
        {{"gift", {}, {50}}},

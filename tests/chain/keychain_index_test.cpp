@@ -35,7 +35,8 @@ TEST(KeychainIndex, WatchesTheRevealedScriptsAndTheLookaheadBeyondThem) {
     KeychainIndex index = index_with_lookahead(5);
     if (c.revealed) index.reveal_to(EXT, *c.revealed);
     EXPECT_EQ(index.last_revealed(EXT), c.revealed) << c.name;
-    EXPECT_EQ(index.lookup(wallet_script(EXT, c.last_watched)), (IndexedScript{EXT, c.last_watched})) << c.name;
+    EXPECT_EQ(index.lookup(wallet_script(EXT, c.last_watched)), (IndexedScript{EXT, c.last_watched}))
+        << c.name;
     EXPECT_EQ(index.lookup(wallet_script(EXT, c.last_watched + 1)), std::nullopt) << c.name;
     // The other keychain is untouched by a reveal on this one.
     EXPECT_EQ(index.lookup(wallet_script(INT, 4)), (IndexedScript{INT, 4})) << c.name;

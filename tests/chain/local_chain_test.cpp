@@ -24,8 +24,8 @@ struct MergeCase {
   const char* name;
   Blocks original;
   Blocks update;
-  Blocks expected;          // when the merge succeeds
-  std::string error = {};   // when it fails
+  Blocks expected;         // when the merge succeeds
+  std::string error = {};  // when it fails
 };
 
 // Diagrams: heights across, block names in the cells.
@@ -34,47 +34,72 @@ TEST(LocalChain, MergeCases) {
       // 0 1 2 3
       // G A
       // G A B C  -> extends the tip
-      {"extend the tip", {{0, "G"}, {1, "A"}}, {{0, "G"}, {1, "A"}, {2, "B"}, {3, "C"}},
+      {"extend the tip",
+       {{0, "G"}, {1, "A"}},
+       {{0, "G"}, {1, "A"}, {2, "B"}, {3, "C"}},
        {{0, "G"}, {1, "A"}, {2, "B"}, {3, "C"}}},
-      {"update from the known tip only", {{0, "G"}, {5, "A"}}, {{5, "A"}, {9, "B"}},
+      {"update from the known tip only",
+       {{0, "G"}, {5, "A"}},
+       {{5, "A"}, {9, "B"}},
        {{0, "G"}, {5, "A"}, {9, "B"}}},
-      {"same chain changes nothing", {{0, "G"}, {1, "A"}}, {{0, "G"}, {1, "A"}},
-       {{0, "G"}, {1, "A"}}},
-      {"an older block below an agreeing tip", {{0, "G"}, {5, "A"}, {7, "B"}},
-       {{3, "X"}, {5, "A"}}, {{0, "G"}, {3, "X"}, {5, "A"}, {7, "B"}}},
+      {"same chain changes nothing", {{0, "G"}, {1, "A"}}, {{0, "G"}, {1, "A"}}, {{0, "G"}, {1, "A"}}},
+      {"an older block below an agreeing tip",
+       {{0, "G"}, {5, "A"}, {7, "B"}},
+       {{3, "X"}, {5, "A"}},
+       {{0, "G"}, {3, "X"}, {5, "A"}, {7, "B"}}},
       // 0 1 2 3 4 5
       // G         A
       // G     X       -> does A build on X? the update must name height 5
-      {"an older block without the tip above it", {{0, "G"}, {5, "A"}}, {{0, "G"}, {3, "X"}}, {},
+      {"an older block without the tip above it",
+       {{0, "G"}, {5, "A"}},
+       {{0, "G"}, {3, "X"}},
+       {},
        "introduced chain cannot connect with the original chain, try include height 5"},
       // 0 1 2  3
       // G A B  C
       // G A B' C' D'  -> a reorganisation from height 2
-      {"reorg replaces blocks above the fork", {{0, "G"}, {1, "A"}, {2, "B"}, {3, "C"}},
+      {"reorg replaces blocks above the fork",
+       {{0, "G"}, {1, "A"}, {2, "B"}, {3, "C"}},
        {{0, "G"}, {1, "A"}, {2, "B'"}, {3, "C'"}, {4, "D'"}},
        {{0, "G"}, {1, "A"}, {2, "B'"}, {3, "C'"}, {4, "D'"}}},
-      {"reorg removes original blocks the update skips", {{0, "G"}, {1, "A"}, {3, "C"}, {4, "D"}},
+      {"reorg removes original blocks the update skips",
+       {{0, "G"}, {1, "A"}, {3, "C"}, {4, "D"}},
        {{0, "G"}, {1, "A"}, {2, "B'"}, {3, "C'"}, {5, "E'"}},
        {{0, "G"}, {1, "A"}, {2, "B'"}, {3, "C'"}, {5, "E'"}}},
-      {"reorg that leaves an original block unnamed", {{0, "G"}, {1, "A"}, {3, "C"}},
-       {{0, "G"}, {1, "A"}, {2, "B'"}, {4, "D'"}}, {},
+      {"reorg that leaves an original block unnamed",
+       {{0, "G"}, {1, "A"}, {3, "C"}},
+       {{0, "G"}, {1, "A"}, {2, "B'"}, {4, "D'"}},
+       {},
        "introduced chain cannot connect with the original chain, try include height 3"},
-      {"reorg at the tip only", {{0, "G"}, {1, "A"}, {2, "B"}}, {{1, "A"}, {2, "B'"}},
+      {"reorg at the tip only",
+       {{0, "G"}, {1, "A"}, {2, "B"}},
+       {{1, "A"}, {2, "B'"}},
        {{0, "G"}, {1, "A"}, {2, "B'"}}},
       // 0 1 2
       // G A
       //       X   -> nothing in common
-      {"no point of agreement", {{0, "G"}, {1, "A"}}, {{2, "X"}}, {},
+      {"no point of agreement",
+       {{0, "G"}, {1, "A"}},
+       {{2, "X"}},
+       {},
        "introduced chain cannot connect with the original chain, try include height 1"},
-      {"another network's genesis", {{0, "G"}}, {{0, "other G"}, {1, "X"}}, {},
+      {"another network's genesis",
+       {{0, "G"}},
+       {{0, "other G"}, {1, "X"}},
+       {},
        "introduced chain cannot connect with the original chain, try include height 0"},
-      {"a new genesis below a point of agreement", {{0, "G"}, {1, "A"}}, {{0, "other G"}, {1, "A"}},
-       {}, "update disagrees with the genesis block"},
+      {"a new genesis below a point of agreement",
+       {{0, "G"}, {1, "A"}},
+       {{0, "other G"}, {1, "A"}},
+       {},
+       "update disagrees with the genesis block"},
       // 0 1 2 3
       // G A B
       // G     C'  -> is B still valid? the update must say
-      {"ambiguous: original block between agreement and update", {{0, "G"}, {1, "A"}, {2, "B"}},
-       {{0, "G"}, {3, "C"}}, {},
+      {"ambiguous: original block between agreement and update",
+       {{0, "G"}, {1, "A"}, {2, "B"}},
+       {{0, "G"}, {3, "C"}},
+       {},
        "introduced chain cannot connect with the original chain, try include height 1"},
   };
   for (const auto& c : cases) {

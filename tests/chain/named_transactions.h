@@ -29,14 +29,16 @@ inline std::map<std::string, bitcoin::Transaction> named_txs() {
   std::map<std::string, bitcoin::Transaction> t;
   t["fund"] = tx().spends(outside_coin("a")).pays(wallet_script(EXT, 0), 50'000);
   t["fund2"] = tx().spends(outside_coin("b")).pays(wallet_script(EXT, 1), 20'000);
-  t["spend"] = tx().spends(t["fund"], 0).pays(foreign_script("shop"), 30'000).pays(wallet_script(INT, 0), 19'000);
+  t["spend"] =
+      tx().spends(t["fund"], 0).pays(foreign_script("shop"), 30'000).pays(wallet_script(INT, 0), 19'000);
   t["double"] = tx().spends(t["fund"], 0).pays(foreign_script("other shop"), 40'000);
   t["spend_child"] = tx().spends(t["spend"], 1).pays(wallet_script(EXT, 2), 18'000);
   t["coinbase"] = tx().coinbase().pays(wallet_script(EXT, 3), 5'000'000'000);
   // Two parents spending one coin, and a child of both.
   t["parent1"] = tx().spends(outside_coin("x")).pays(wallet_script(EXT, 4), 1'000);
   t["parent2"] = tx().spends(outside_coin("x")).pays(wallet_script(EXT, 5), 2'000);
-  t["child_of_both"] = tx().spends(t["parent1"], 0).spends(t["parent2"], 0).pays(wallet_script(EXT, 6), 2'500);
+  t["child_of_both"] =
+      tx().spends(t["parent1"], 0).spends(t["parent2"], 0).pays(wallet_script(EXT, 6), 2'500);
   // A chain whose second link spends the first link's own coin again.
   t["link1"] = tx().spends(outside_coin("y")).pays(wallet_script(EXT, 7), 3'000);
   t["link2"] = tx().spends(t["link1"], 0).spends(outside_coin("y")).pays(wallet_script(EXT, 8), 2'900);

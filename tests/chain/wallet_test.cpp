@@ -152,7 +152,6 @@ TEST(Wallet, FullScanRequestIsASnapshotUsableElsewhere) {
   EXPECT_EQ(request.scripts(INT)(0), wallet_script(INT, 0));
 }
 
-
 TEST(Wallet, ImpossibleAmountsAreRefused) {
   Wallet wallet(bitcoin::NetworkKind::Signet, script_source(Keychain::External),
                 script_source(Keychain::Internal));

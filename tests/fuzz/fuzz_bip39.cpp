@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!mnemonic.error().message.empty());
     return 0;
   }
-  FUZZ_CHECK(mnemonic->word_count >= 12 && mnemonic->word_count <= 24 &&
-             mnemonic->word_count % 3 == 0);
+  FUZZ_CHECK(mnemonic->word_count >= 12 && mnemonic->word_count <= 24 && mnemonic->word_count % 3 == 0);
   FUZZ_CHECK(mnemonic->entropy.size() == mnemonic->word_count * 4 / 3);
   const auto phrase = bitcoin::mnemonic_from_entropy(mnemonic->entropy.span());
   FUZZ_CHECK(phrase && phrase->as_string_view() == mnemonic->phrase.as_string_view());

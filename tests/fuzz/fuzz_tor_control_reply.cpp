@@ -74,12 +74,14 @@ class ControlListener {
       }
       tor::SafeCookieNonce client_nonce{};
       for (std::size_t i = 0; i < client_nonce.size(); ++i) {
-        client_nonce[i] = static_cast<std::uint8_t>(std::stoul(request.substr(prefix.size() + 2 * i, 2), nullptr, 16));
+        client_nonce[i] =
+            static_cast<std::uint8_t>(std::stoul(request.substr(prefix.size() + 2 * i, 2), nullptr, 16));
       }
       request.erase(0, request.find("\r\n") + 2);
       const tor::SafeCookieNonce server_nonce{};
       const std::string challenge =
-          "250 AUTHCHALLENGE SERVERHASH=" + tor::hex_upper(tor::safecookie_server_hash(COOKIE, client_nonce, server_nonce)) +
+          "250 AUTHCHALLENGE SERVERHASH=" +
+          tor::hex_upper(tor::safecookie_server_hash(COOKIE, client_nonce, server_nonce)) +
           " SERVERNONCE=" + tor::hex_upper(server_nonce) + "\r\n";
       send_all(connection, challenge);
       while (request.find("QUIT\r\n") == std::string::npos && request.size() < 65536) {

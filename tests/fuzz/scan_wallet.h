@@ -16,8 +16,9 @@ namespace fuzz {
 
 // make_seeds.py derives the same scripts.
 inline bitcoin::Bytes scan_script(chain::Keychain keychain, std::uint32_t index) {
-  const std::string tag = std::string(keychain == chain::Keychain::External ? "fuzz receive " : "fuzz change ") +
-                          std::to_string(index);
+  const std::string tag =
+      std::string(keychain == chain::Keychain::External ? "fuzz receive " : "fuzz change ") +
+      std::to_string(index);
   const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
   bitcoin::Bytes script = {0x00, 0x14};
   script.insert(script.end(), hash.begin(), hash.end());
@@ -26,8 +27,7 @@ inline bitcoin::Bytes scan_script(chain::Keychain keychain, std::uint32_t index)
 
 inline chain::Wallet scan_wallet() {
   return chain::Wallet(
-      bitcoin::NetworkKind::Signet,
-      [](std::uint32_t i) { return scan_script(chain::Keychain::External, i); },
+      bitcoin::NetworkKind::Signet, [](std::uint32_t i) { return scan_script(chain::Keychain::External, i); },
       [](std::uint32_t i) { return scan_script(chain::Keychain::Internal, i); });
 }
 

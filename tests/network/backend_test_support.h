@@ -25,8 +25,8 @@
 namespace network::testing {
 
 inline bitcoin::Bytes test_script(chain::Keychain keychain, std::uint32_t index) {
-  const std::string tag = std::string(keychain == chain::Keychain::External ? "receive " : "change ") +
-                          std::to_string(index);
+  const std::string tag =
+      std::string(keychain == chain::Keychain::External ? "receive " : "change ") + std::to_string(index);
   const auto hash = bitcoin::hash160(bitcoin::as_bytes(tag));
   bitcoin::Bytes script = {0x00, 0x14};
   script.insert(script.end(), hash.begin(), hash.end());
@@ -74,8 +74,8 @@ using talvo::test::ScopedEnvironment;
 class Microsocks {
  public:
   Microsocks() : port_(free_port()) {
-    process_ = std::make_unique<talvo::test::ChildProcess>(std::vector<std::string>{
-        TALVO_MICROSOCKS, "-i", "127.0.0.1", "-p", std::to_string(port_)});
+    process_ = std::make_unique<talvo::test::ChildProcess>(
+        std::vector<std::string>{TALVO_MICROSOCKS, "-i", "127.0.0.1", "-p", std::to_string(port_)});
     for (int i = 0; i < 200 && !port_accepts(port_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -53,10 +53,10 @@ TEST(DirectRoute, AllFailingOnMainnetListsFourEntriesEsploraFirst) {
   ASSERT_FALSE(result);
   const auto& es = MAINNET.esplora;
   const auto& el = MAINNET.electrum;
-  EXPECT_EQ(result.error().message,
-            "all configured backends failed [Esplora " + es[0] + ": refused " + es[0] +
-                " | Esplora " + es[1] + ": refused " + es[1] + " | Electrum " + el[0] +
-                ": refused " + el[0] + " | Electrum " + el[1] + ": refused " + el[1] + "]");
+  EXPECT_EQ(result.error().message, "all configured backends failed [Esplora " + es[0] + ": refused " +
+                                        es[0] + " | Esplora " + es[1] + ": refused " + es[1] +
+                                        " | Electrum " + el[0] + ": refused " + el[0] + " | Electrum " +
+                                        el[1] + ": refused " + el[1] + "]");
   EXPECT_EQ(r.calls.size(), 4u);
 }
 
@@ -81,11 +81,11 @@ TEST(TorRoute, SignetAllFailingWritesElevenLinesAndFiveEntries) {
       "TOR Esplora failed: " + es[1] + " -> refused " + es[1],
   };
   EXPECT_EQ(lines_of(diagnostics.str()), expected);
-  EXPECT_EQ(result.error().message,
-            "all configured backends failed through Tor [Electrum " + el[0] + ": refused " + el[0] +
-                " | Electrum " + el[1] + ": refused " + el[1] + " | Electrum " + el[2] +
-                ": refused " + el[2] + " | Esplora " + es[0] + ": refused " + es[0] +
-                " | Esplora " + es[1] + ": refused " + es[1] + "]");
+  EXPECT_EQ(result.error().message, "all configured backends failed through Tor [Electrum " + el[0] +
+                                        ": refused " + el[0] + " | Electrum " + el[1] + ": refused " + el[1] +
+                                        " | Electrum " + el[2] + ": refused " + el[2] + " | Esplora " +
+                                        es[0] + ": refused " + es[0] + " | Esplora " + es[1] + ": refused " +
+                                        es[1] + "]");
 }
 
 TEST(TorRoute, MainnetSecondElectrumSucceedingWritesFourLines) {
@@ -99,8 +99,7 @@ TEST(TorRoute, MainnetSecondElectrumSucceedingWritesFourLines) {
   EXPECT_EQ(lines_of(diagnostics.str()),
             (std::vector<std::string>{"TOR Electrum 1/2: " + el[0],
                                       "TOR Electrum failed: " + el[0] + " -> refused " + el[0],
-                                      "TOR Electrum 2/2: " + el[1],
-                                      "TOR Electrum connected: " + el[1]}));
+                                      "TOR Electrum 2/2: " + el[1], "TOR Electrum connected: " + el[1]}));
   EXPECT_EQ(r.calls.size(), 2u);
 }
 

@@ -135,8 +135,8 @@ TEST_F(ElectrumBackend, StalledServerFailsAfterTheTimeLimitLeavingTheWalletAlone
   sim().add_fault({{"server", "electrum"}, {"match", "get_merkle"}, {"action", "stall"}});
   auto wallet = test_wallet();
   const auto started = std::chrono::steady_clock::now();
-  auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt,
-                                  options(std::chrono::milliseconds(400)));
+  auto summary =
+      electrum_sync(wallet, sim().electrum_url(), std::nullopt, options(std::chrono::milliseconds(400)));
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().message, "Made one or multiple attempts, all errored:\n");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
@@ -150,15 +150,20 @@ TEST_F(ElectrumBackend, BrokenAnswersAreRefused) {
     nlohmann::json rule;
     std::string message_start;
   } cases[] = {
-      {"malformed history", {{"match", "get_history"}, {"action", "malformed"}},
+      {"malformed history",
+       {{"match", "get_history"}, {"action", "malformed"}},
        "Made one or multiple attempts, all errored:\n"},
-      {"oversized history", {{"match", "get_history"}, {"action", "oversized"}, {"size", 2 << 20}},
+      {"oversized history",
+       {{"match", "get_history"}, {"action", "oversized"}, {"size", 2 << 20}},
        "Made one or multiple attempts, all errored:\n"},
-      {"connection closed mid-answer", {{"match", "headers.subscribe"}, {"action", "close"}},
+      {"connection closed mid-answer",
+       {{"match", "headers.subscribe"}, {"action", "close"}},
        "Made one or multiple attempts, all errored:\n"},
-      {"wrong transaction for a txid", {{"match", "transaction.get$"}, {"action", "wrong_tx"}},
+      {"wrong transaction for a txid",
+       {{"match", "transaction.get$"}, {"action", "wrong_tx"}},
        "server sent a transaction that does not match the id "},
-      {"merkle proof that does not fold", {{"match", "get_merkle"}, {"action", "wrong_merkle"}},
+      {"merkle proof that does not fold",
+       {{"match", "get_merkle"}, {"action", "wrong_merkle"}},
        "server's merkle proof does not confirm transaction "},
       {"server error answer",
        {{"match", "get_history"}, {"action", "error"}, {"code", 1}, {"message", "history too large"}},

@@ -15,9 +15,9 @@ using ElectrumHostile = ChainsimTest;
 
 TEST_F(ElectrumHostile, BroadcastIsJudgedByItsOwnAnswerAndItsTxid) {
   // A payment the server's mempool already holds is accepted again, as by a node.
-  const auto funded = sim().post("/fund", {{"script_hex", test_script_hex(Keychain::External, 0)},
-                                          {"amount", 40'000},
-                                          {"confirmed", false}});
+  const auto funded = sim().post(
+      "/fund",
+      {{"script_hex", test_script_hex(Keychain::External, 0)}, {"amount", 40'000}, {"confirmed", false}});
   const auto tx = *bitcoin::parse_transaction(*bitcoin::from_hex(funded["hex"].get<std::string>()));
   const std::string txid = funded["txid"].get<std::string>();
   const std::string other(64, 'b');
@@ -35,7 +35,8 @@ TEST_F(ElectrumHostile, BroadcastIsJudgedByItsOwnAnswerAndItsTxid) {
       {"accepted without a txid",
        {{"match", "transaction.broadcast"}, {"action", "result"}, {"result", true}},
        "server answered the broadcast with true instead of the transaction id " + txid},
-      {"refused", {{"match", "transaction.broadcast"}, {"action", "error"}, {"code", 1}, {"message", "no"}},
+      {"refused",
+       {{"match", "transaction.broadcast"}, {"action", "error"}, {"code", 1}, {"message", "no"}},
        "Electrum server error: {\"code\":1,\"message\":\"no\"}"},
   };
   for (auto& c : cases) {

@@ -16,9 +16,9 @@ TEST(Endpoint, ElectrumEndpointsParse) {
 }
 
 TEST(Endpoint, MalformedEndpointsAreRefused) {
-  for (const char* bad : {"tcp://host:50001", "ssl://host", "ssl://:50002", "ssl://host:0",
-                          "ssl://host:65536", "ssl://host:50002x", "ssl://ho st:1",
-                          "ssl://user@host:1", "ssl://host/path:1"}) {
+  for (const char* bad :
+       {"tcp://host:50001", "ssl://host", "ssl://:50002", "ssl://host:0", "ssl://host:65536",
+        "ssl://host:50002x", "ssl://ho st:1", "ssl://user@host:1", "ssl://host/path:1"}) {
     EXPECT_FALSE(parse_electrum_endpoint(bad)) << bad;
   }
   for (const char* bad : {"http://host/api", "https://host/api/", "https://", "https://host:x/api",

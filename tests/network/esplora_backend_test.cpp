@@ -82,8 +82,8 @@ TEST_F(EsploraBackend, EachConfirmationIsProvenAgainstOneHeaderPerBlock) {
 }
 
 TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
-  sim().add_fault({{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"},
-                   {"status", 503}, {"count", -1}});
+  sim().add_fault(
+      {{"server", "esplora"}, {"match", "^/blocks$"}, {"action", "status"}, {"status", 503}, {"count", -1}});
   auto wallet = test_wallet();
   auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_FALSE(summary);
@@ -111,12 +111,15 @@ TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
   } cases[] = {
       {"malformed list", {{"match", "/txs$"}, {"action", "malformed"}}, "malformed answer"},
-      {"oversized list", {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}},
+      {"oversized list",
+       {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}},
        "answer larger than 4194304 bytes"},
       {"oversized without length",
        {{"match", "/txs$"}, {"action", "oversized"}, {"size", 5 << 20}, {"chunked", true}},
        "answer larger than 4194304 bytes"},
-      {"stalled list", {{"match", "/txs$"}, {"action", "stall"}}, "timed out",
+      {"stalled list",
+       {{"match", "/txs$"}, {"action", "stall"}},
+       "timed out",
        std::chrono::milliseconds(2000)},
   };
   fund(Keychain::External, 0, 10'000);
@@ -125,8 +128,7 @@ TEST_F(EsploraBackend, BrokenOrSlowAnswersAreRefused) {
     c.rule["server"] = "esplora";
     sim().add_fault(c.rule);
     auto wallet = test_wallet();
-    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt,
-                                   options(c.timeout));
+    auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options(c.timeout));
     ASSERT_FALSE(summary) << c.name;
     EXPECT_NE(summary.error().message.find(c.message_part), std::string::npos)
         << c.name << ": " << summary.error().message;
@@ -154,9 +156,9 @@ TEST_F(EsploraBackend, BroadcastRefusedCarriesStatusAndText) {
 
 TEST_F(EsploraBackend, BroadcastIsJudgedByTheIdItAnswers) {
   // A payment the server's mempool already holds is accepted again, as by a node.
-  const auto funded = sim().post("/fund", {{"script_hex", test_script_hex(Keychain::External, 0)},
-                                          {"amount", 40'000},
-                                          {"confirmed", false}});
+  const auto funded = sim().post(
+      "/fund",
+      {{"script_hex", test_script_hex(Keychain::External, 0)}, {"amount", 40'000}, {"confirmed", false}});
   const auto tx = *bitcoin::parse_transaction(*bitcoin::from_hex(funded["hex"].get<std::string>()));
   const std::string txid = funded["txid"].get<std::string>();
   const std::string other(64, 'b');
@@ -167,9 +169,11 @@ TEST_F(EsploraBackend, BroadcastIsJudgedByTheIdItAnswers) {
   } cases[] = {
       {"accepted", nullptr, ""},
       // A JSON text is not the bare id either.
-      {"accepted under another txid", {{"match", "^/tx$"}, {"action", "result"}, {"result", other}},
+      {"accepted under another txid",
+       {{"match", "^/tx$"}, {"action", "result"}, {"result", other}},
        "server answered the broadcast with \"\\\"" + other + "\\\"\" instead of the transaction id " + txid},
-      {"accepted without a txid", {{"match", "^/tx$"}, {"action", "result"}, {"result", true}},
+      {"accepted without a txid",
+       {{"match", "^/tx$"}, {"action", "result"}, {"result", true}},
        "server answered the broadcast with \"true\" instead of the transaction id " + txid},
   };
   for (auto& c : cases) {

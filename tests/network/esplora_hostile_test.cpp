@@ -28,7 +28,8 @@ TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) 
     std::size_t scan_bytes;
     std::string message;  // empty: the attempt succeeds
   } cases[] = {
-      {"paying to no script: listed, never kept", false, defaults.max_flight_bytes, defaults.max_scan_bytes, ""},
+      {"paying to no script: listed, never kept", false, defaults.max_flight_bytes, defaults.max_scan_bytes,
+       ""},
       {"paying to the wallet, one round", true, 1 << 20, defaults.max_scan_bytes,
        "the server's answers to one round of requests passed 1048576 bytes"},
       // Each round stays within its budget; the rounds together do not.
@@ -37,8 +38,8 @@ TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) 
   };
   for (const auto& c : cases) {
     sim().clear_faults();
-    nlohmann::json rule = {{"server", "esplora"}, {"match", "/txs$"}, {"action", "flood"},
-                           {"txs", 2},           {"tx_bytes", 20'000}, {"count", -1}};
+    nlohmann::json rule = {{"server", "esplora"}, {"match", "/txs$"}, {"action", "flood"}, {"txs", 2},
+                           {"tx_bytes", 20'000},  {"count", -1}};
     if (c.pays_the_wallet) rule["pay_scripts"] = wallet_scripts;
     sim().add_fault(rule);
     auto o = options();
@@ -86,7 +87,8 @@ TEST_F(EsploraHostile, ConfirmationWithoutAValidProofFailsTheAttempt) {
     nlohmann::json rule;
     std::string message;
   } cases[] = {
-      {"branch that does not fold", {{"match", "/merkle-proof$"}, {"action", "wrong_merkle"}},
+      {"branch that does not fold",
+       {{"match", "/merkle-proof$"}, {"action", "wrong_merkle"}},
        "server's merkle proof does not confirm transaction " + txid + " in block " + height},
       {"proof for another block",
        {{"match", "/merkle-proof$"}, {"action", "retype"}, {"field", "block_height"}, {"value", 5}},
@@ -94,13 +96,17 @@ TEST_F(EsploraHostile, ConfirmationWithoutAValidProofFailsTheAttempt) {
       {"position as text",
        {{"match", "/merkle-proof$"}, {"action", "retype"}, {"field", "pos"}, {"value", "1"}},
        "malformed answer from the server: merkle proof"},
-      {"proof refused", {{"match", "/merkle-proof$"}, {"action", "status"}, {"status", 404}},
+      {"proof refused",
+       {{"match", "/merkle-proof$"}, {"action", "status"}, {"status", 404}},
        "HTTP status 404: Not Found"},
-      {"proof past its size", {{"match", "/merkle-proof$"}, {"action", "oversized"}, {"size", 10'000}},
+      {"proof past its size",
+       {{"match", "/merkle-proof$"}, {"action", "oversized"}, {"size", 10'000}},
        "answer larger than 8192 bytes"},
-      {"header of another block", {{"match", "/header$"}, {"action", "unmined"}},
+      {"header of another block",
+       {{"match", "/header$"}, {"action", "unmined"}},
        "server sent a block header that does not match the hash " + block},
-      {"header that is not hex", {{"match", "/header$"}, {"action", "result"}, {"result", "zz"}},
+      {"header that is not hex",
+       {{"match", "/header$"}, {"action", "result"}, {"result", "zz"}},
        "malformed answer from the server: block header"},
   };
   for (auto& c : cases) {

@@ -47,8 +47,12 @@ const char* const BLOCK_100000_COINBASE =
     "e2f99dd7457516c5817242da796924ca4e99947d087fedf9ce467cb9f7c6287078f801df276fdf84ac00000000";
 const char* const MAINNET_GENESIS_HASH = "000000000019d6689c085ae165831e934ff763ae46a2a6c172b3f1b60a8ce26f";
 
-bitcoin::BlockHeader header_of(const char* hex) { return *bitcoin::parse_block_header(*bitcoin::from_hex(hex)); }
-std::string hash_hex(const bitcoin::BlockHeader& header) { return bitcoin::txid_to_hex(bitcoin::block_hash(header)); }
+bitcoin::BlockHeader header_of(const char* hex) {
+  return *bitcoin::parse_block_header(*bitcoin::from_hex(hex));
+}
+std::string hash_hex(const bitcoin::BlockHeader& header) {
+  return bitcoin::txid_to_hex(bitcoin::block_hash(header));
+}
 const bitcoin::Transaction COINBASE = *bitcoin::parse_transaction(*bitcoin::from_hex(BLOCK_100000_COINBASE));
 const std::string COINBASE_TXID = bitcoin::txid_to_hex(bitcoin::compute_txid(COINBASE));
 
@@ -76,7 +80,8 @@ json coinbase_json(std::uint32_t height, const std::string& block, std::uint32_t
           {"vout",
            {{{"scriptpubkey", bitcoin::to_hex(COINBASE.outputs[0].script_pubkey)},
              {"value", COINBASE.outputs[0].value}}}},
-          {"status", {{"confirmed", true}, {"block_height", height}, {"block_hash", block}, {"block_time", time}}}};
+          {"status",
+           {{"confirmed", true}, {"block_height", height}, {"block_hash", block}, {"block_time", time}}}};
 }
 
 // A mainnet wallet whose first receive script is the coinbase's.
@@ -124,8 +129,9 @@ struct RealChain {
   std::string block_header_path = "/block/" + hash_hex(block) + "/header";
   std::string tip_header_path = "/block/" + hash_hex(tip) + "/header";
   json proof = {{"block_height", 100'000},
-                {"merkle", {BLOCK_100000_TXIDS[1],
-                            bitcoin::txid_to_hex(pair_hash(BLOCK_100000_TXIDS[2], BLOCK_100000_TXIDS[3]))}},
+                {"merkle",
+                 {BLOCK_100000_TXIDS[1],
+                  bitcoin::txid_to_hex(pair_hash(BLOCK_100000_TXIDS[2], BLOCK_100000_TXIDS[3]))}},
                 {"pos", 0}};
 
   MemoryEsplora server() const {
@@ -199,11 +205,13 @@ TEST(EsploraMainnetProof, RealBlockConfirmsTheCoinbaseAndEachLieIsRefused) {
        [&](MemoryEsplora& s) {
          s.bodies[real.list_path] =
              json::array({coinbase_json(830'000, hash_hex(made_up), made_up.time)}).dump();
-         s.bodies[real.proof_path] = json{{"block_height", 830'000}, {"merkle", json::array()}, {"pos", 0}}.dump();
+         s.bodies[real.proof_path] =
+             json{{"block_height", 830'000}, {"merkle", json::array()}, {"pos", 0}}.dump();
          s.bodies["/block/" + hash_hex(made_up) + "/header"] =
              bitcoin::to_hex(bitcoin::serialize_block_header(made_up));
        },
-       "block header at height 830000 claims bits 0x207fffff, easier than the network's proof-of-work floor there"},
+       "block header at height 830000 claims bits 0x207fffff, easier than the network's proof-of-work floor "
+       "there"},
       {"tip below the recent checkpoint",
        [&](MemoryEsplora& s) {
          s.bodies["/blocks"] = json::array({{{"id", hash_hex(real.block)}, {"height", 100'000}}}).dump();
@@ -215,7 +223,8 @@ TEST(EsploraMainnetProof, RealBlockConfirmsTheCoinbaseAndEachLieIsRefused) {
          s.bodies["/block/" + hash_hex(cheap_tip) + "/header"] =
              bitcoin::to_hex(bitcoin::serialize_block_header(cheap_tip));
        },
-       "block header at height 850000 claims bits 0x207fffff, easier than the network's proof-of-work floor there"},
+       "block header at height 850000 claims bits 0x207fffff, easier than the network's proof-of-work floor "
+       "there"},
       {"tip header of another block",
        [&](MemoryEsplora& s) { s.bodies[real.tip_header_path] = BLOCK_125552_HEADER; },
        "server sent a block header that does not match the hash " + hash_hex(real.tip)},

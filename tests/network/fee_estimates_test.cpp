@@ -17,16 +17,16 @@ TEST(FeeEstimateReading, ElectrumBtcPerKilobyteRoundsUpToWholeSatPerVbyte) {
     nlohmann::json answer;
     std::optional<std::uint64_t> sat_per_vb;
   } cases[] = {
-      {0.00012, 12},      // 12 000 sat/kB exactly, though the double is a little above
-      {0.000073, 8},      // 7.3 sat/vB
-      {0.00000073, 1},    // 0.73 sat/vB: below one rounds up to the relay minimum
-      {0.00010001, 11},   // 10.001 sat/vB
+      {0.00012, 12},     // 12 000 sat/kB exactly, though the double is a little above
+      {0.000073, 8},     // 7.3 sat/vB
+      {0.00000073, 1},   // 0.73 sat/vB: below one rounds up to the relay minimum
+      {0.00010001, 11},  // 10.001 sat/vB
       {0.000195, 20},
       {1, std::nullopt},  // 100 000 sat/vB: beyond any payment the wallet makes
       {0.02, 2'000},      // the busiest hours the network has seen
       {0.0200001, std::nullopt},
       {0.24, std::nullopt},  // 24 000 sat/vB: one press from a fee of hundreds of payments
-      {-1, std::nullopt},  // the server has no estimate
+      {-1, std::nullopt},    // the server has no estimate
       {0, std::nullopt},
       {1e300, std::nullopt},
       {-1e300, std::nullopt},
@@ -57,14 +57,16 @@ TEST(FeeEstimateReading, EsploraTableTakesTargetsOneThreeAndSix) {
       {"{\"1\":" + std::string(20'000, '1') + "}", NONE},  // past the size read
       {std::string(100, '[') + std::string(100, ']'), NONE},
   };
-  for (const auto& c : cases) EXPECT_EQ(esplora_fee_estimates(c.body).sat_per_vb, c.estimates) << c.body.substr(0, 80);
+  for (const auto& c : cases)
+    EXPECT_EQ(esplora_fee_estimates(c.body).sat_per_vb, c.estimates) << c.body.substr(0, 80);
 }
 
 class FeeEstimatesFromServers : public ChainsimTest {
  protected:
   void SetUp() override {
     ChainsimTest::SetUp();
-    sim().post("/fee_estimates", {{"estimates", {{"1", 12.0}, {"2", 9.5}, {"3", 7.3}, {"6", 4.001}, {"144", 1}}}});
+    sim().post("/fee_estimates",
+               {{"estimates", {{"1", 12.0}, {"2", 9.5}, {"3", 7.3}, {"6", 4.001}, {"144", 1}}}});
   }
 };
 
@@ -134,9 +136,7 @@ TEST_F(FeeEstimatesFromServers, EsploraEstimatesThatFailOrLieAreLeftOutAndTheSyn
       {"oversized without length", {{"action", "oversized"}, {"size", 100'000}, {"chunked", true}}, NONE},
       {"cut off", {{"action", "close"}}, NONE},
       {"a list", {{"action", "result"}, {"result", {12, 8, 5}}}, NONE},
-      {"mistyped and absurd",
-       {{"action", "result"}, {"result", {{"1", "12"}, {"3", -1}, {"6", 3e4}}}},
-       NONE},
+      {"mistyped and absurd", {{"action", "result"}, {"result", {{"1", "12"}, {"3", -1}, {"6", 3e4}}}}, NONE},
       {"one target left", {{"action", "result"}, {"result", {{"6", 2.2}}}}, {std::nullopt, std::nullopt, 3}},
   };
   fund(chain::Keychain::External, 2, 30'000);

@@ -23,12 +23,10 @@ enum class Kind { Electrum, Esplora };
 
 const char* name_of(Kind kind) { return kind == Kind::Electrum ? "electrum" : "esplora"; }
 
-talvo::Result<wallet::SyncSummary> attempt(Kind kind, chain::Wallet& wallet,
-                                           const AttemptOptions& options) {
+talvo::Result<wallet::SyncSummary> attempt(Kind kind, chain::Wallet& wallet, const AttemptOptions& options) {
   auto& sim = ChainsimTest::sim();
-  return kind == Kind::Electrum
-             ? electrum_sync(wallet, sim.electrum_url(), std::nullopt, options)
-             : esplora_sync(wallet, sim.esplora_url(), std::nullopt, options);
+  return kind == Kind::Electrum ? electrum_sync(wallet, sim.electrum_url(), std::nullopt, options)
+                                : esplora_sync(wallet, sim.esplora_url(), std::nullopt, options);
 }
 
 // Script hashes of one keychain whose history the attempt asked for.
@@ -56,8 +54,10 @@ TEST_F(HostileServer, HistoryThatPaysToNoScriptLeavesTheWindowAtTheStopGap) {
   for (const Kind kind : {Kind::Electrum, Kind::Esplora}) {
     SetUp();
     // Every script "has history": a block's coinbase, paying to none of them.
-    sim().add_fault({{"server", name_of(kind)}, {"match", "get_history|/txs"},
-                     {"action", "foreign_history"}, {"count", -1}});
+    sim().add_fault({{"server", name_of(kind)},
+                     {"match", "get_history|/txs"},
+                     {"action", "foreign_history"},
+                     {"count", -1}});
     auto wallet = test_wallet();
     auto summary = attempt(kind, wallet, options());
     ASSERT_TRUE(summary) << name_of(kind) << ": " << summary.error().message;
@@ -77,8 +77,7 @@ TEST_F(HostileServer, HistoryBeyondTheScriptCapFailsTheAttempt) {
     auto wallet = test_wallet();
     auto summary = attempt(kind, wallet, o);
     ASSERT_FALSE(summary) << name_of(kind);
-    EXPECT_EQ(summary.error().message, "the wallet's history spans more than 45 scripts")
-        << name_of(kind);
+    EXPECT_EQ(summary.error().message, "the wallet's history spans more than 45 scripts") << name_of(kind);
     EXPECT_LE(asked_scripts(kind).size(), 45u) << name_of(kind);
     EXPECT_EQ(wallet.tip_height(), 0u) << name_of(kind);
   }
@@ -86,8 +85,8 @@ TEST_F(HostileServer, HistoryBeyondTheScriptCapFailsTheAttempt) {
 
 TEST_F(HostileServer, RepeatedChainPageEndsTheListAndThePageCapHolds) {
   for (int i = 0; i < 26; ++i) fund(Keychain::External, 0, 1'000 + i);
-  sim().add_fault({{"server", "esplora"}, {"match", "/txs/chain/"}, {"action", "repeat_page"},
-                   {"count", -1}});
+  sim().add_fault(
+      {{"server", "esplora"}, {"match", "/txs/chain/"}, {"action", "repeat_page"}, {"count", -1}});
   auto wallet = test_wallet();
   auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
@@ -123,8 +122,12 @@ TEST_F(HostileServer, MistypedFieldsAreRefusedAsMalformed) {
   fund(Keychain::External, 0, 10'000);
   for (const auto& c : cases) {
     sim().clear_faults();
-    sim().add_fault({{"server", name_of(c.kind)}, {"match", c.match}, {"action", "retype"},
-                     {"field", c.field}, {"value", c.value}, {"count", -1}});
+    sim().add_fault({{"server", name_of(c.kind)},
+                     {"match", c.match},
+                     {"action", "retype"},
+                     {"field", c.field},
+                     {"value", c.value},
+                     {"count", -1}});
     auto wallet = test_wallet();
     auto summary = attempt(c.kind, wallet, options());
     ASSERT_FALSE(summary) << c.field;
@@ -136,8 +139,12 @@ TEST_F(HostileServer, MistypedFieldsAreRefusedAsMalformed) {
 
 TEST_F(HostileServer, MistypedEsploraAnswerFailsOnlyItsAttempt) {
   fund(Keychain::External, 0, 10'000);
-  sim().add_fault({{"server", "esplora"}, {"match", "/txs$"}, {"action", "retype"},
-                   {"field", "confirmed"}, {"value", 1}, {"count", -1}});
+  sim().add_fault({{"server", "esplora"},
+                   {"match", "/txs$"},
+                   {"action", "retype"},
+                   {"field", "confirmed"},
+                   {"value", 1},
+                   {"count", -1}});
   const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
   auto wallet = test_wallet();
   auto summary = wallet::sync_direct(wallet, tables, options());
@@ -152,8 +159,7 @@ TEST_F(HostileServer, AttemptStillAnsweringAtItsDeadlineFailsAndTheNextServerIsT
     sim().clear_faults();
     // Each answer well within the per-request limit, the whole scan not
     // within the attempt's.
-    sim().add_fault({{"server", name_of(kind)}, {"action", "latency"}, {"latency_ms", 700},
-                     {"count", -1}});
+    sim().add_fault({{"server", name_of(kind)}, {"action", "latency"}, {"latency_ms", 700}, {"count", -1}});
     auto o = options(std::chrono::seconds(5));
     o.attempt_limit = std::chrono::milliseconds(1200);
     auto wallet = test_wallet();
@@ -190,15 +196,26 @@ TEST_F(HostileServer, EsploraAttemptStopsAtItsFirstFailingAnswer) {
   } cases[] = {
       // The first answer comes when the first group of requests is out; no
       // request starts after it.
-      {"404 everywhere", {{"match", ""}, {"action", "status"}, {"status", 404}, {"count", -1}},
-       "HTTP status 404: Not Found", ESPLORA_PARALLEL_REQUESTS, 1},
+      {"404 everywhere",
+       {{"match", ""}, {"action", "status"}, {"status", 404}, {"count", -1}},
+       "HTTP status 404: Not Found",
+       ESPLORA_PARALLEL_REQUESTS,
+       1},
       // Each of that group is repeated once, and the first repeat answered ends it.
-      {"503 everywhere", {{"match", ""}, {"action", "status"}, {"status", 503}, {"count", -1}},
-       "HTTP status 503: Service Unavailable", 2 * ESPLORA_PARALLEL_REQUESTS, 2},
+      {"503 everywhere",
+       {{"match", ""}, {"action", "status"}, {"status", 503}, {"count", -1}},
+       "HTTP status 503: Service Unavailable",
+       2 * ESPLORA_PARALLEL_REQUESTS,
+       2},
       {"block hash refused",
-       {{"match", "^/block-height/"}, {"action", "status"}, {"status", 404},
-        {"body", "Block not found"}, {"count", -1}},
-       "HTTP status 404: Block not found", 100, 1},
+       {{"match", "^/block-height/"},
+        {"action", "status"},
+        {"status", 404},
+        {"body", "Block not found"},
+        {"count", -1}},
+       "HTTP status 404: Block not found",
+       100,
+       1},
   };
   for (auto& c : cases) {
     SetUp();

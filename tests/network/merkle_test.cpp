@@ -16,8 +16,7 @@ const char* const BLOCK_100000_TXIDS[] = {
     "6359f0868171b1d194cbee1af2f16ea598ae8fad666d9b012c8ed2b79a236ec4",
     "e9a66845e05d5abc0ad04ec80f774a7e585c6e8db975962d069a522137b80c1d",
 };
-const char* const BLOCK_100000_ROOT =
-    "f3e94742aca4b5ef85488dc37c06c3282295ffec960994b2c0d5ac2a25a95766";
+const char* const BLOCK_100000_ROOT = "f3e94742aca4b5ef85488dc37c06c3282295ffec960994b2c0d5ac2a25a95766";
 
 bitcoin::Hash256 id(const char* hex) { return *bitcoin::txid_from_hex(hex); }
 

@@ -31,8 +31,8 @@ TEST_F(ElectrumBackend, ThroughSocksProxyAndNeverAroundIt) {
   const auto before = sim().connections()["electrum"]["tcp"].get<int>();
   const int closed_port = free_port();
   auto wallet2 = test_wallet();
-  auto summary = electrum_sync(wallet2, sim().electrum_url(),
-                                  "127.0.0.1:" + std::to_string(closed_port), options());
+  auto summary =
+      electrum_sync(wallet2, sim().electrum_url(), "127.0.0.1:" + std::to_string(closed_port), options());
   ASSERT_FALSE(summary);
   EXPECT_EQ(sim().connections()["electrum"]["tcp"].get<int>(), before);
 }
@@ -58,8 +58,8 @@ TEST_F(EsploraBackend, ThroughSocksProxyAndFailingWhenItIsClosed) {
 
   const auto before = sim().connections()["esplora"]["tcp"].get<int>();
   auto wallet2 = test_wallet();
-  auto failed = esplora_sync(wallet2, sim().esplora_url(),
-                                "127.0.0.1:" + std::to_string(free_port()), options());
+  auto failed =
+      esplora_sync(wallet2, sim().esplora_url(), "127.0.0.1:" + std::to_string(free_port()), options());
   ASSERT_FALSE(failed);
   EXPECT_EQ(sim().connections()["esplora"]["tcp"].get<int>(), before);
 }
@@ -67,8 +67,7 @@ TEST_F(EsploraBackend, ThroughSocksProxyAndFailingWhenItIsClosed) {
 TEST_F(Strategy, TorRouteGoesThroughTheProxyElectrumFirst) {
   fund(Keychain::External, 0, 8'000);
   Microsocks proxy;
-  const EndpointTables tables{{sim().electrum_wrongname_url(), sim().electrum_url()},
-                              {sim().esplora_url()}};
+  const EndpointTables tables{{sim().electrum_wrongname_url(), sim().electrum_url()}, {sim().esplora_url()}};
   auto wallet = test_wallet();
   std::ostringstream diagnostics;
   auto summary = wallet::sync_via_tor(wallet, proxy.address(), tables, options(), diagnostics);

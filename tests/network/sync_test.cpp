@@ -23,8 +23,7 @@ using Strategy = ChainsimTest;
 
 TEST_F(Strategy, DirectRouteTriesEsploraFirstAndStopsAtTheFirstSuccess) {
   fund(Keychain::External, 1, 25'000);
-  const EndpointTables tables{{sim().electrum_url()},
-                              {sim().esplora_wrongname_url(), sim().esplora_url()}};
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_wrongname_url(), sim().esplora_url()}};
   auto wallet = test_wallet();
   auto summary = wallet::sync_direct(wallet, tables, options());
   ASSERT_TRUE(summary) << summary.error().message;
@@ -40,8 +39,8 @@ TEST_F(Strategy, DirectRouteFailingEverywhereNamesEveryAttemptInOrder) {
   auto summary = wallet::sync_direct(wallet, tables, options());
   ASSERT_FALSE(summary);
   const std::string& message = summary.error().message;
-  EXPECT_TRUE(message.starts_with("all configured backends failed [Esplora " +
-                                  sim().esplora_wrongname_url() + ": "))
+  EXPECT_TRUE(
+      message.starts_with("all configured backends failed [Esplora " + sim().esplora_wrongname_url() + ": "))
       << message;
   EXPECT_NE(message.find(" | Electrum " + sim().electrum_wrongname_url() + ": "), std::string::npos)
       << message;
@@ -72,10 +71,11 @@ TEST_F(Strategy, AStoppedSyncTellsByItsKindWhetherItWasCancelledOrRanOutOfTime) 
     const auto flag = std::make_shared<std::atomic<bool>>(false);
     o.cancel = flag;
     std::jthread raiser;
-    if (c.cancel) raiser = std::jthread([flag] {
-      std::this_thread::sleep_for(300ms);
-      *flag = true;
-    });
+    if (c.cancel)
+      raiser = std::jthread([flag] {
+        std::this_thread::sleep_for(300ms);
+        *flag = true;
+      });
     auto wallet = test_wallet();
     auto summary = wallet::sync_direct(wallet, tables, o);
     ASSERT_FALSE(summary) << c.name;
@@ -89,8 +89,8 @@ TEST_F(Strategy, TorRouteWithTheListenerClosedNeverConnectsDirectly) {
   const auto before = sim().connections();
   auto wallet = test_wallet();
   std::ostringstream diagnostics;
-  auto summary = wallet::sync_via_tor(wallet, "127.0.0.1:" + std::to_string(free_port()), tables,
-                                      options(), diagnostics);
+  auto summary = wallet::sync_via_tor(wallet, "127.0.0.1:" + std::to_string(free_port()), tables, options(),
+                                      diagnostics);
   ASSERT_FALSE(summary);
   EXPECT_TRUE(summary.error().message.starts_with("all configured backends failed through Tor [Electrum "))
       << summary.error().message;

@@ -68,7 +68,8 @@ TEST(CreateFileDurably, NeverReplacesWhatIsThere) {
          expect_owner_only(target);
        }},
       {"a file", [](const fs::path& target, const fs::path&) { std::ofstream(target) << "old"; },
-       CreateOutcome::AlreadyExists, [](const fs::path& target, const fs::path&) { EXPECT_EQ(contents(target), "old"); }},
+       CreateOutcome::AlreadyExists,
+       [](const fs::path& target, const fs::path&) { EXPECT_EQ(contents(target), "old"); }},
 #ifndef _WIN32
       {"a dangling link",
        [](const fs::path& target, const fs::path& folder) { fs::create_symlink(folder / "nowhere", target); },
@@ -79,7 +80,8 @@ TEST(CreateFileDurably, NeverReplacesWhatIsThere) {
        }},
 #endif
       {"a folder", [](const fs::path& target, const fs::path&) { fs::create_directory(target); },
-       CreateOutcome::AlreadyExists, [](const fs::path& target, const fs::path&) { EXPECT_TRUE(fs::is_directory(target)); }},
+       CreateOutcome::AlreadyExists,
+       [](const fs::path& target, const fs::path&) { EXPECT_TRUE(fs::is_directory(target)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,8 +126,8 @@ TEST(ReplaceFile, WritesOnlyWhereTheNameSays) {
 
   const fs::path plain = folder.path / "plain";
   std::ofstream(plain) << "old";
-  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::others_read);
+  fs::permissions(
+      plain, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(replace_file(plain, bytes_of("frame")));
   EXPECT_EQ(contents(plain), "frame");
   expect_owner_only(plain);

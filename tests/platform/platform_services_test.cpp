@@ -40,9 +40,9 @@ TEST(Environment, ReadsTextAndBytes) {
 TEST(Utf8, ValidatesAndRepairs) {
   EXPECT_TRUE(is_valid_utf8("plain"));
   EXPECT_TRUE(is_valid_utf8("\xd0\xbf\xd1\x80\xd0\xb8"));  // Cyrillic
-  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));                  // overlong
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));              // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xe2\x82"));                  // cut off
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));                 // overlong
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));             // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xe2\x82"));                 // cut off
   EXPECT_EQ(repair_utf8("a\xffz"), "a\xef\xbf\xbdz");
   const fs::path not_unicode = talvo::test::path_that_is_not_unicode();
   const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
@@ -83,7 +83,7 @@ TEST(Ipv4Endpoint, ParsesOnlyAddressAndPort) {
     const char* text;
     bool valid;
   };
-  const Case cases[] = {{"127.0.0.1:9250", true}, {"0.0.0.0:0", true},   {"127.0.0.1", false},
+  const Case cases[] = {{"127.0.0.1:9250", true}, {"0.0.0.0:0", true},    {"127.0.0.1", false},
                         {"127.0.0.1:", false},    {"256.0.0.1:1", false}, {"127.0.0.1:65536", false},
                         {"localhost:80", false},  {"1.2.3.4:80x", false}, {"1.2.3:80", false}};
   for (const auto& c : cases) EXPECT_EQ(parse_ipv4_endpoint(c.text).has_value(), c.valid) << c.text;

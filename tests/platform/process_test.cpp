@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 
 // The small test program: "exit N", "sleep S" or "cwd FILE".
 Process start_child(std::vector<std::string> arguments, std::optional<fs::path> folder = std::nullopt) {
-  auto process = start_process({.program = TALVO_TEST_CHILD, .arguments = std::move(arguments), .working_directory = folder});
+  auto process = start_process(
+      {.program = TALVO_TEST_CHILD, .arguments = std::move(arguments), .working_directory = folder});
   EXPECT_TRUE(process.has_value()) << process.error().message;
   return std::move(*process);
 }
-
-
 
 TEST(ExitStatusText, NamesCodesAndSignals) {
   struct Case {

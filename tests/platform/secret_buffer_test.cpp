@@ -52,8 +52,7 @@ void reset_arena() {
 }
 
 bool arena_is_zero(std::size_t size) {
-  return std::all_of(arena.bytes.begin(), arena.bytes.begin() + size,
-                     [](auto b) { return b == 0; });
+  return std::all_of(arena.bytes.begin(), arena.bytes.begin() + size, [](auto b) { return b == 0; });
 }
 
 TEST(SecretBuffer, DestructorWipesWholeCapacity) {

@@ -31,7 +31,8 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt) {
 }
 
 TEST(WindowsCommandLine, JoinsWithSingleBlanks) {
-  EXPECT_EQ(windows_command_line({L"C:\\tor 8\\tor.exe", L"-f", L"torrc"}), L"\"C:\\tor 8\\tor.exe\" -f torrc");
+  EXPECT_EQ(windows_command_line({L"C:\\tor 8\\tor.exe", L"-f", L"torrc"}),
+            L"\"C:\\tor 8\\tor.exe\" -f torrc");
 }
 
 }  // namespace

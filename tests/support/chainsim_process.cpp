@@ -34,7 +34,8 @@ ChainsimProcess::ChainsimProcess(ChainsimOptions options) {
       options.network, "--blocks", std::to_string(options.blocks)});
   std::string line = child_->read_line(std::chrono::seconds(60));
   auto info = nlohmann::json::parse(line, nullptr, false);
-  if (info.is_discarded() || !info.is_object()) throw std::runtime_error("chainsim printed no ports line: " + line);
+  if (info.is_discarded() || !info.is_object())
+    throw std::runtime_error("chainsim printed no ports line: " + line);
   electrum_port_ = port_of(info, "electrum_port");
   electrum_wrongname_port_ = port_of(info, "electrum_wrongname_port");
   esplora_port_ = port_of(info, "esplora_port");
@@ -48,11 +49,15 @@ ChainsimProcess::ChainsimProcess(ChainsimOptions options) {
 // Closing chainsim's standard input ends it; the child's destructor waits, then kills.
 ChainsimProcess::~ChainsimProcess() = default;
 
-std::string ChainsimProcess::electrum_url() const { return "ssl://localhost:" + std::to_string(electrum_port_); }
+std::string ChainsimProcess::electrum_url() const {
+  return "ssl://localhost:" + std::to_string(electrum_port_);
+}
 std::string ChainsimProcess::electrum_wrongname_url() const {
   return "ssl://localhost:" + std::to_string(electrum_wrongname_port_);
 }
-std::string ChainsimProcess::esplora_url() const { return "https://localhost:" + std::to_string(esplora_port_) + "/api"; }
+std::string ChainsimProcess::esplora_url() const {
+  return "https://localhost:" + std::to_string(esplora_port_) + "/api";
+}
 std::string ChainsimProcess::esplora_wrongname_url() const {
   return "https://localhost:" + std::to_string(esplora_wrongname_port_) + "/api";
 }
@@ -85,7 +90,8 @@ nlohmann::json ChainsimProcess::fund(const std::string& address, std::uint64_t a
   return post("/fund", {{"address", address}, {"amount", amount}, {"confirmed", confirmed}});
 }
 
-nlohmann::json ChainsimProcess::call(const std::string& method, const std::string& path, const std::string& body) const {
+nlohmann::json ChainsimProcess::call(const std::string& method, const std::string& path,
+                                     const std::string& body) const {
   CURL* curl = curl_easy_init();
   if (!curl) throw std::runtime_error("curl_easy_init failed");
   std::string url = "http://127.0.0.1:" + std::to_string(control_port_) + path;
@@ -117,7 +123,8 @@ nlohmann::json ChainsimProcess::call(const std::string& method, const std::strin
     throw std::runtime_error(what);
   }
   auto json = nlohmann::json::parse(answer, nullptr, false);
-  if (json.is_discarded()) throw std::runtime_error("chainsim control " + path + " answered no JSON: " + answer);
+  if (json.is_discarded())
+    throw std::runtime_error("chainsim control " + path + " answered no JSON: " + answer);
   if (status != 200) {
     throw std::runtime_error("chainsim control " + method + " " + path + " (" + std::to_string(status) +
                              "): " + json.value("error", answer));

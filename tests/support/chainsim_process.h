@@ -62,7 +62,9 @@ class ChainsimProcess {
   nlohmann::json mine(int count = 1) const { return post("/mine", {{"count", count}}); }
   // Pays `amount` satoshis to `address`; {"txid", "hex", "height" (null when unconfirmed)}.
   nlohmann::json fund(const std::string& address, std::uint64_t amount, bool confirmed = true) const;
-  nlohmann::json history(const std::string& address) const { return post("/history", {{"address", address}}); }
+  nlohmann::json history(const std::string& address) const {
+    return post("/history", {{"address", address}});
+  }
   nlohmann::json add_fault(const nlohmann::json& rule) const { return post("/faults", rule); }
   void clear_faults() const { post("/faults/clear"); }
   // Every request the servers saw: {"protocol", "server", "connection", "method", "params" | "path", ...}.

@@ -51,7 +51,8 @@ TEST(ChainsimSmoke, FundsAnAddressAndServesItsHistory) {
   EXPECT_EQ(history["confirmed"][0]["height"], 111);
   EXPECT_EQ(history["unspent"]["confirmed"], 150000);
 
-  auto [code, body] = https_get(sim.esplora_url() + "/tx/" + funded["txid"].get<std::string>() + "/hex", sim.ca_file());
+  auto [code, body] =
+      https_get(sim.esplora_url() + "/tx/" + funded["txid"].get<std::string>() + "/hex", sim.ca_file());
   ASSERT_EQ(code, CURLE_OK) << curl_easy_strerror(code);
   EXPECT_EQ(body, funded["hex"]);
   auto log = sim.request_log();

@@ -1,7 +1,7 @@
 // Child processes with pipes on Windows: started as the program's own children
 // are (platform/child_start_win.h), handing over only the two pipe ends and our
-// standard error, in the job that kills them when the test program ends. Anonymous pipes cannot be waited on with a time
-// limit, so reads look with PeekNamedPipe and pause briefly while empty.
+// standard error, in the job that kills them when the test program ends. Anonymous pipes cannot be waited on
+// with a time limit, so reads look with PeekNamedPipe and pause briefly while empty.
 //
 // A program that is not a Windows executable (a Linux program, which Wine
 // starts) gets a connected loopback socket as its standard input and output
@@ -47,8 +47,8 @@ bool is_windows_program(const std::wstring& path) {
 }
 
 std::runtime_error socket_failure(const std::string& what) {
-  return std::runtime_error(what + ": " +
-                            platform::system_error_text(std::error_code(WSAGetLastError(), std::system_category())));
+  return std::runtime_error(
+      what + ": " + platform::system_error_text(std::error_code(WSAGetLastError(), std::system_category())));
 }
 
 // Two connected loopback sockets, neither overlapped (a child may use its end as
@@ -67,7 +67,8 @@ void make_socket_pair(SOCKET ends[2]) {
   int length = sizeof address;
   ends[0] = ends[1] = INVALID_SOCKET;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 && listen(listener, 1) == 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      listen(listener, 1) == 0) {
     ends[0] = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (ends[0] != INVALID_SOCKET &&
         connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
@@ -119,10 +120,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   HANDLE error_copy = nullptr;
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-    DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &error_copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &error_copy, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
   }
 
-  auto created = platform::create_suspended_child(words[0], command_line, {}, {in_pipe[0], out_pipe[1], error_copy});
+  auto created =
+      platform::create_suspended_child(words[0], command_line, {}, {in_pipe[0], out_pipe[1], error_copy});
   if (error_copy != nullptr) CloseHandle(error_copy);
   stdin_ = reinterpret_cast<std::intptr_t>(in_pipe[1]);
   stdout_ = reinterpret_cast<std::intptr_t>(out_pipe[0]);
@@ -172,14 +175,16 @@ void ChildProcess::kill_now() {
 
 void ChildProcess::write_all(std::string_view data) {
   while (socket_streams_ && !data.empty()) {
-    int sent = send(static_cast<SOCKET>(stdin_), data.data(), static_cast<int>(std::min<size_t>(data.size(), 1 << 20)), 0);
+    int sent = send(static_cast<SOCKET>(stdin_), data.data(),
+                    static_cast<int>(std::min<size_t>(data.size(), 1 << 20)), 0);
     if (sent <= 0) throw socket_failure("write to child");
     data.remove_prefix(static_cast<size_t>(sent));
   }
   while (!data.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1 << 20));
-    if (!WriteFile(as_handle(stdin_), data.data(), chunk, &written, nullptr)) throw system_failure("write to child");
+    if (!WriteFile(as_handle(stdin_), data.data(), chunk, &written, nullptr))
+      throw system_failure("write to child");
     data.remove_prefix(written);
   }
 }
@@ -210,7 +215,8 @@ bool ChildProcess::fill(std::chrono::steady_clock::time_point deadline) {
     WSAPOLLFD entry{};
     entry.fd = static_cast<SOCKET>(stdout_);
     entry.events = POLLRDNORM;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     int ready = WSAPoll(&entry, 1, static_cast<INT>(std::max<long long>(left.count(), 0)));
     if (ready == SOCKET_ERROR) throw socket_failure("read from child");
     if (ready == 0) throw std::runtime_error("timed out waiting for the child's output");

@@ -12,7 +12,8 @@ namespace talvo::test {
 nlohmann::json verify_with_oracle(const std::string& tx_hex, const std::vector<OraclePrevout>& prevouts,
                                   const nlohmann::json& expect) {
   nlohmann::json request = {{"tx_hex", tx_hex}, {"prevouts", nlohmann::json::array()}};
-  for (const auto& p : prevouts) request["prevouts"].push_back({{"script_hex", p.script_hex}, {"value", p.value}});
+  for (const auto& p : prevouts)
+    request["prevouts"].push_back({{"script_hex", p.script_hex}, {"value", p.value}});
   if (!expect.is_null()) request["expect"] = expect;
 
   ChildProcess oracle({TALVO_NODE, std::string(TALVO_SOURCE_DIR) + "/tests/oracle/oracle.js"});

@@ -12,7 +12,7 @@
 namespace talvo::test {
 
 struct OraclePrevout {
-  std::string script_hex;  // the output script the input spends
+  std::string script_hex;   // the output script the input spends
   std::uint64_t value = 0;  // satoshis
 };
 

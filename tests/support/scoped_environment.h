@@ -48,7 +48,9 @@ void time_zone_changed();
 // "MSK-3") until destroyed.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const std::string& zone) : variable_(std::in_place, "TZ", zone) { time_zone_changed(); }
+  explicit ScopedTimeZone(const std::string& zone) : variable_(std::in_place, "TZ", zone) {
+    time_zone_changed();
+  }
   ~ScopedTimeZone() {
     variable_.reset();
     time_zone_changed();

@@ -7,7 +7,9 @@
 namespace talvo::test {
 namespace {
 
-std::string text_of(int code) { return platform::system_error_text(std::error_code(code, std::system_category())); }
+std::string text_of(int code) {
+  return platform::system_error_text(std::error_code(code, std::system_category()));
+}
 
 }  // namespace
 

@@ -106,7 +106,8 @@ bool TestSocket::send_all(std::string_view data) {
   return true;
 }
 
-std::vector<bool> TestSocket::readable(std::span<TestSocket* const> sockets, std::chrono::milliseconds limit) {
+std::vector<bool> TestSocket::readable(std::span<TestSocket* const> sockets,
+                                       std::chrono::milliseconds limit) {
   std::vector<pollfd> entries;
   for (const TestSocket* s : sockets) entries.push_back({static_cast<int>(s->socket_), POLLIN, 0});
   std::vector<bool> ready(sockets.size(), false);

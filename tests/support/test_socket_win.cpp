@@ -119,7 +119,8 @@ bool TestSocket::send_all(std::string_view data) {
   return true;
 }
 
-std::vector<bool> TestSocket::readable(std::span<TestSocket* const> sockets, std::chrono::milliseconds limit) {
+std::vector<bool> TestSocket::readable(std::span<TestSocket* const> sockets,
+                                       std::chrono::milliseconds limit) {
   std::vector<WSAPOLLFD> entries;
   for (const TestSocket* s : sockets) {
     WSAPOLLFD entry{};

@@ -28,7 +28,8 @@ TEST(BootstrapReply, ProgressIsTakenOnlyFromAProperReply) {
   };
   const Case cases[] = {
       {"tor's answer",
-       "250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected to a "
+       "250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected "
+       "to a "
        "relay\"\r\n250 OK\r\n250 closing connection\r\n",
        10},
       {"done", "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n", 100},
@@ -64,11 +65,13 @@ TEST(BootstrapReply, PhaseTagFollowsTheProgress) {
   const std::string long_tag(BOOTSTRAP_TAG_LIMIT + 1, 'a');
   const Case cases[] = {
       {"tor's answer",
-       "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected\"\r\n250 OK\r\n",
+       "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected\"\r\n250 "
+       "OK\r\n",
        BootstrapStatus{10, "conn_done"}},
       {"tag at the end of the line", "250 OK\r\nPROGRESS=75 TAG=loading_descriptors\r\n",
        BootstrapStatus{75, "loading_descriptors"}},
-      {"tag cut off by the read limit", "250 OK\r\nPROGRESS=14 TAG=handshake", BootstrapStatus{14, "handshake"}},
+      {"tag cut off by the read limit", "250 OK\r\nPROGRESS=14 TAG=handshake",
+       BootstrapStatus{14, "handshake"}},
       {"no tag", "250 OK\r\nPROGRESS=42", BootstrapStatus{42, ""}},
       {"tag before the progress is not its tag", "250 OK\r\n TAG=early PROGRESS=42", BootstrapStatus{42, ""}},
       {"foreign characters drop the tag", "250 OK\r\nPROGRESS=5 TAG=conn<b>x\r\n", BootstrapStatus{5, ""}},
@@ -119,7 +122,8 @@ class FakeTorBootstrap : public ::testing::Test {
     std::string lines;
     std::stringstream stream(output);
     for (std::string line; std::getline(stream, line);) {
-      if (line.starts_with("TALVO Tor bootstrap") || line.starts_with("TOR ROUTE READY")) lines += line + "\n";
+      if (line.starts_with("TALVO Tor bootstrap") || line.starts_with("TOR ROUTE READY"))
+        lines += line + "\n";
     }
     return {std::move(result), lines};
   }
@@ -162,7 +166,7 @@ TEST_F(FakeTorBootstrap, NinetyNineNeverTriesTheSocksPort) {
             "Snowflake did not complete bootstrap within 2 seconds (last ControlPort progress: Some(99))");
   EXPECT_EQ(runtime.error().kind, talvo::ErrorKind::timeout);
   EXPECT_EQ(lines, "TALVO Tor bootstrap detected: 99%\n");  // printed once, not per cycle
-  EXPECT_FALSE(socks_watch.socket->accept(0ms));           // nobody knocked
+  EXPECT_FALSE(socks_watch.socket->accept(0ms));            // nobody knocked
   EXPECT_FALSE(process_exists(pid));
 }
 
@@ -237,7 +241,8 @@ TEST_F(FakeTorBootstrap, RefusedTorrcEndsTheWait) {
 
 TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
   TempFolder data;
-  auto sleeper = platform::start_process({.program = TALVO_TEST_CHILD, .arguments = {"sleep", "30"}, .working_directory = {}});
+  auto sleeper = platform::start_process(
+      {.program = TALVO_TEST_CHILD, .arguments = {"sleep", "30"}, .working_directory = {}});
   ASSERT_TRUE(sleeper.has_value());
   std::int64_t pid = sleeper->id();
   TorStartOptions options;
@@ -255,7 +260,8 @@ TEST(WaitForBootstrap, SilentListenerTimesOutWithNone) {
 }
 
 TEST(TorRuntime, DestroyingAfterTheProcessEndedIsFine) {
-  auto quick = platform::start_process({.program = TALVO_TEST_CHILD, .arguments = {"exit", "0"}, .working_directory = {}});
+  auto quick = platform::start_process(
+      {.program = TALVO_TEST_CHILD, .arguments = {"exit", "0"}, .working_directory = {}});
   ASSERT_TRUE(quick.has_value());
   std::this_thread::sleep_for(100ms);
   TorRuntime runtime(std::move(*quick), "127.0.0.1:9250");

@@ -42,7 +42,8 @@ std::string hmac_sha256(std::string_view key, std::string_view message) {
   unsigned char out[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                                message.size());
   crypto_auth_hmacsha256_final(&state, out);
   return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
@@ -88,7 +89,8 @@ std::string tor_reply(const std::string& getinfo_answers) {
 }
 
 std::string identity_answers(const std::string& pid, const std::string& socks_listeners) {
-  return "250-process/pid=" + pid + "\r\n250 OK\r\n250-net/listeners/socks=" + socks_listeners + "\r\n250 OK\r\n";
+  return "250-process/pid=" + pid + "\r\n250 OK\r\n250-net/listeners/socks=" + socks_listeners +
+         "\r\n250 OK\r\n";
 }
 
 // Whether the child has ended as its parent's next try_wait sees it: a zombie
@@ -99,7 +101,8 @@ bool child_has_ended(std::int64_t pid) {
 #else
   const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto name_end = stat.rfind(')');
-  return stat.empty() || (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z');
+  return stat.empty() ||
+         (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z');
 #endif
 }
 
@@ -166,8 +169,8 @@ class StandIn {
           }
           continue;
         }
-        auto client =
-            std::find_if(clients.begin(), clients.end(), [&](const Client& c) { return &c.socket == watched[i]; });
+        auto client = std::find_if(clients.begin(), clients.end(),
+                                   [&](const Client& c) { return &c.socket == watched[i]; });
         std::string got = client->socket.receive(0ms);
         if (got.empty()) {
           client->socket.close();
@@ -200,7 +203,10 @@ class StandIn {
 class ScriptedTor {
  public:
   ScriptedTor(std::string cookie, std::function<std::string()> answer, bool keep_open = false)
-      : cookie_(std::move(cookie)), answer_(std::move(answer)), keep_open_(keep_open), listener_(listen_when_free(0)) {
+      : cookie_(std::move(cookie)),
+        answer_(std::move(answer)),
+        keep_open_(keep_open),
+        listener_(listen_when_free(0)) {
     thread_ = std::thread([this] {
       while (!stop_) {
         if (auto client = listener_.accept(50ms)) {
@@ -241,7 +247,8 @@ class ScriptedTor {
     };
     const auto challenge = line();
     std::smatch nonce;
-    if (!challenge || !std::regex_match(*challenge, nonce, std::regex("AUTHCHALLENGE SAFECOOKIE ([0-9A-Fa-f]{64})"))) {
+    if (!challenge ||
+        !std::regex_match(*challenge, nonce, std::regex("AUTHCHALLENGE SAFECOOKIE ([0-9A-Fa-f]{64})"))) {
       client.send_all("514 Authentication required.\r\n");
       return;
     }
@@ -250,7 +257,8 @@ class ScriptedTor {
     client.send_all("250 AUTHCHALLENGE SERVERHASH=" + hex(hmac_sha256(SERVER_KEY, material)) +
                     " SERVERNONCE=" + hex(server_nonce) + "\r\n");
     const auto authenticate = line();
-    if (!authenticate || lower(*authenticate) != lower("AUTHENTICATE " + hex(hmac_sha256(CONTROLLER_KEY, material)))) {
+    if (!authenticate ||
+        lower(*authenticate) != lower("AUTHENTICATE " + hex(hmac_sha256(CONTROLLER_KEY, material)))) {
       client.send_all("515 Authentication failed: Safe cookie response did not match expected value.\r\n");
       return;
     }
@@ -275,8 +283,8 @@ class ScriptedTor {
 };
 
 platform::Process start_sleeper() {
-  auto sleeper =
-      platform::start_process({.program = TALVO_TEST_CHILD, .arguments = {"sleep", "60"}, .working_directory = {}});
+  auto sleeper = platform::start_process(
+      {.program = TALVO_TEST_CHILD, .arguments = {"sleep", "60"}, .working_directory = {}});
   if (!sleeper) throw std::runtime_error(sleeper.error().message);
   return std::move(*sleeper);
 }
@@ -317,11 +325,13 @@ TEST(SafeCookie, HashesAreTorsHmacs) {
 TEST(SafeCookie, ChallengeAnswerIsTorsLineExactly) {
   const std::string hash = "3C8780AB52365C0D080750447E5F64DABC00428C6C434579C2043E18C1F85389";
   const std::string nonce(64, 'a');
-  const auto reply = parse_authchallenge_reply("250 AUTHCHALLENGE SERVERHASH=" + hash + " SERVERNONCE=" + nonce);
+  const auto reply =
+      parse_authchallenge_reply("250 AUTHCHALLENGE SERVERHASH=" + hash + " SERVERNONCE=" + nonce);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(hex_upper(reply->server_hash), hash);
   EXPECT_EQ(hex_upper(reply->server_nonce), std::string(64, 'A'));
-  EXPECT_TRUE(parse_authchallenge_reply("250 AUTHCHALLENGE SERVERHASH=" + lower(hash) + " SERVERNONCE=" + nonce));
+  EXPECT_TRUE(
+      parse_authchallenge_reply("250 AUTHCHALLENGE SERVERHASH=" + lower(hash) + " SERVERNONCE=" + nonce));
   const std::string refused[] = {
       "",
       "250 OK",
@@ -339,8 +349,10 @@ TEST(SafeCookie, ChallengeAnswerIsTorsLineExactly) {
 
 TEST(ControlReplies, GetinfoValuesComeFromWholeLines) {
   const std::string reply =
-      "250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n250 OK\r\n"
-      "250-process/pid=4242\r\n250 OK\r\n250-net/listeners/socks=\"127.0.0.1:9250\" \"[::1]:9250\"\r\n250 OK\r\n"
+      "250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n250 "
+      "OK\r\n"
+      "250-process/pid=4242\r\n250 OK\r\n250-net/listeners/socks=\"127.0.0.1:9250\" \"[::1]:9250\"\r\n250 "
+      "OK\r\n"
       "250 closing connection\r\n";
   EXPECT_EQ(getinfo_value(reply, "process/pid"), "4242");
   EXPECT_EQ(getinfo_value(reply, "net/listeners/socks"), "\"127.0.0.1:9250\" \"[::1]:9250\"");
@@ -363,8 +375,8 @@ TEST(ControlReplies, GetinfoValuesComeFromWholeLines) {
   EXPECT_EQ(parse_listener_list("\"127.0.0.1:9250\""), List{"127.0.0.1:9250"});
   EXPECT_EQ(parse_listener_list("\"[::1]:9250\" \"127.0.0.1:9250\""), (List{"[::1]:9250", "127.0.0.1:9250"}));
   EXPECT_EQ(parse_listener_list("\"\""), List{""});
-  for (const char* bad : {"127.0.0.1:9250", "\"127.0.0.1:9250", "\"a\" ", " \"a\"", "\"a\"  \"b\"", "\"a\"\"b\"",
-                          "\"a\\\"\"", "\"a\\\\b\"", "\"a\"x"}) {
+  for (const char* bad : {"127.0.0.1:9250", "\"127.0.0.1:9250", "\"a\" ", " \"a\"", "\"a\"  \"b\"",
+                          "\"a\"\"b\"", "\"a\\\"\"", "\"a\\\\b\"", "\"a\"x"}) {
     EXPECT_EQ(parse_listener_list(bad), std::nullopt) << bad;
   }
 }
@@ -377,16 +389,17 @@ TEST(ControlReplies, ReadingHoldsTheProgressAndTheTwoValues) {
   EXPECT_EQ(full->process_id, "4242");
   EXPECT_EQ(full->socks_listeners, "\"127.0.0.1:9250\"");
 
-  const auto cut =
-      control_reading_from_reply("250 OK\r\n" + done_reading() + "250-process/pid=4242\r\n250 OK\r\n250-net/lis");
+  const auto cut = control_reading_from_reply("250 OK\r\n" + done_reading() +
+                                              "250-process/pid=4242\r\n250 OK\r\n250-net/lis");
   ASSERT_TRUE(cut.has_value());
   EXPECT_EQ(cut->process_id, "4242");
   EXPECT_EQ(cut->socks_listeners, std::nullopt);
 
-  EXPECT_EQ(
-      control_reading_from_reply("515 Authentication failed: Safe cookie response did not match expected value.\r\n"),
-      std::nullopt);
-  EXPECT_EQ(control_reading_from_reply(tor_reply(identity_answers("1", "\"a\""))), std::nullopt);  // no progress
+  EXPECT_EQ(control_reading_from_reply(
+                "515 Authentication failed: Safe cookie response did not match expected value.\r\n"),
+            std::nullopt);
+  EXPECT_EQ(control_reading_from_reply(tor_reply(identity_answers("1", "\"a\""))),
+            std::nullopt);  // no progress
 }
 
 BootstrapTiming generous_timing() {
@@ -404,18 +417,19 @@ TEST(QueryControlReading, ProvesTheCookieOnlyAfterTheServerDid) {
   const std::string cookie = random_bytes(32);
   write_file(data.path / "control_auth_cookie", cookie);
   // It answers only a correct proof; a wrong one gets 515 and no reading.
-  ScriptedTor tor(cookie, [] { return tor_reply(done_reading() + identity_answers("77", "\"127.0.0.1:9250\"")); });
-  auto reading =
-      query_control_reading(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = tor.address()}, generous_timing());
+  ScriptedTor tor(cookie,
+                  [] { return tor_reply(done_reading() + identity_answers("77", "\"127.0.0.1:9250\"")); });
+  auto reading = query_control_reading(
+      data.path, {.socks_addr = "127.0.0.1:1", .control_addr = tor.address()}, generous_timing());
   ASSERT_TRUE(reading.has_value()) << reading.error().message;
   ASSERT_TRUE(reading->has_value()) << tor.received();
   EXPECT_EQ((*reading)->status, (BootstrapStatus{100, "done"}));
   EXPECT_EQ((*reading)->process_id, "77");
   EXPECT_EQ((*reading)->socks_listeners, "\"127.0.0.1:9250\"");
-  EXPECT_TRUE(std::regex_match(tor.received(),
-                               std::regex("AUTHCHALLENGE SAFECOOKIE [0-9A-F]{64}\r\nAUTHENTICATE [0-9A-F]{64}\r\n"
-                                          "GETINFO status/bootstrap-phase\r\nGETINFO process/pid\r\n"
-                                          "GETINFO net/listeners/socks\r\nQUIT\r\n")))
+  EXPECT_TRUE(std::regex_match(
+      tor.received(), std::regex("AUTHCHALLENGE SAFECOOKIE [0-9A-F]{64}\r\nAUTHENTICATE [0-9A-F]{64}\r\n"
+                                 "GETINFO status/bootstrap-phase\r\nGETINFO process/pid\r\n"
+                                 "GETINFO net/listeners/socks\r\nQUIT\r\n")))
       << tor.received();
   EXPECT_THAT(lower(tor.received()), Not(HasSubstr(lower(hex(cookie)))));
 }
@@ -425,7 +439,8 @@ TEST(QueryControlReading, UsesAReplyCutOffByTheReadLimit) {
   const std::string cookie = random_bytes(32);
   write_file(data.path / "control_auth_cookie", cookie);
   ScriptedTor tor(
-      cookie, [] { return std::string("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=61"); }, true);
+      cookie, [] { return std::string("250 OK\r\n250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=61"); },
+      true);
   BootstrapTiming timing = generous_timing();
   timing.control_read = 1s;
   // Each read has the limit, so a slow challenge answer on a busy machine
@@ -434,8 +449,8 @@ TEST(QueryControlReading, UsesAReplyCutOffByTheReadLimit) {
   auto took = 0ms;
   for (int attempt = 0; attempt < 20 && !progress; ++attempt) {
     const auto started = std::chrono::steady_clock::now();
-    progress =
-        query_bootstrap_progress(data.path, {.socks_addr = "127.0.0.1:1", .control_addr = tor.address()}, timing);
+    progress = query_bootstrap_progress(data.path,
+                                        {.socks_addr = "127.0.0.1:1", .control_addr = tor.address()}, timing);
     took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   }
   EXPECT_EQ(progress, 61);
@@ -493,11 +508,13 @@ TEST(QueryControlReading, AnyOtherAnswerToTheChallengeIsRefused) {
   for (const auto& answer : answers) {
     const int port = free_port();
     StandIn stand_in(port, 0, answer);
-    const TorEndpoints endpoints{.socks_addr = "127.0.0.1:1", .control_addr = "127.0.0.1:" + std::to_string(port)};
+    const TorEndpoints endpoints{.socks_addr = "127.0.0.1:1",
+                                 .control_addr = "127.0.0.1:" + std::to_string(port)};
     auto reading = query_control_reading(data.path, endpoints, generous_timing());
     ASSERT_FALSE(reading.has_value()) << answer;
-    EXPECT_EQ(reading.error().message, "the Tor control port " + endpoints.control_addr +
-                                           " did not answer the cookie challenge; it is not the Tor started here");
+    EXPECT_EQ(reading.error().message,
+              "the Tor control port " + endpoints.control_addr +
+                  " did not answer the cookie challenge; it is not the Tor started here");
     EXPECT_EQ(query_bootstrap_progress(data.path, endpoints, generous_timing()), std::nullopt);
     EXPECT_THAT(stand_in.received(), Not(HasSubstr("AUTHENTICATE")));
   }
@@ -568,10 +585,12 @@ TEST(ControlGuard, AStandInThatCannotProveTheCookieGetsNothingOfIt) {
 
   auto runtime = wait_for_bootstrap(std::move(tor), data.path, options);
   ASSERT_FALSE(runtime.has_value()) << "the route went through the stand-in";
-  EXPECT_EQ(runtime.error().message, "the Tor control port " + options.endpoints.control_addr +
-                                         " did not answer the cookie challenge; it is not the Tor started here");
+  EXPECT_EQ(runtime.error().message,
+            "the Tor control port " + options.endpoints.control_addr +
+                " did not answer the cookie challenge; it is not the Tor started here");
   const std::string received = stand_in.received();
-  EXPECT_TRUE(std::regex_match(received, std::regex("(AUTHCHALLENGE SAFECOOKIE [0-9A-F]{64}\r\n)+"))) << received;
+  EXPECT_TRUE(std::regex_match(received, std::regex("(AUTHCHALLENGE SAFECOOKIE [0-9A-F]{64}\r\n)+")))
+      << received;
   EXPECT_THAT(lower(received), Not(HasSubstr(lower(hex(cookie)))));
   EXPECT_EQ(stand_in.socks_connections(), 0);
   EXPECT_FALSE(process_exists(pid)) << "Tor is stopped";
@@ -665,7 +684,8 @@ class FakeTorIdentity : public ::testing::Test {
     std::stringstream stream(::testing::internal::GetCapturedStdout());
     std::string lines;
     for (std::string line; std::getline(stream, line);) {
-      if (line.starts_with("TALVO Tor bootstrap") || line.starts_with("TOR ROUTE READY")) lines += line + "\n";
+      if (line.starts_with("TALVO Tor bootstrap") || line.starts_with("TOR ROUTE READY"))
+        lines += line + "\n";
     }
     return {std::move(result), lines, pid};
   }
@@ -705,8 +725,9 @@ TEST_F(FakeTorIdentity, SocksListenerElsewhereIsRefused) {
     report(std::nullopt, listeners);
     auto [runtime, lines, pid] = run();
     ASSERT_FALSE(runtime.has_value()) << "taken with SOCKS listeners " << listeners;
-    EXPECT_EQ(runtime.error().message, "the Tor control port " + options.endpoints.control_addr + " does not list " +
-                                           options.endpoints.socks_addr + " among its SOCKS listeners")
+    EXPECT_EQ(runtime.error().message, "the Tor control port " + options.endpoints.control_addr +
+                                           " does not list " + options.endpoints.socks_addr +
+                                           " among its SOCKS listeners")
         << listeners;
     EXPECT_FALSE(process_exists(pid)) << "Tor is stopped";
   }

@@ -97,7 +97,8 @@ Config read_config(const std::string& path) {
     if (key == "ControlPort") config.control_addr = value;
     if (key == "DataDirectory") config.data_directory = value;
   }
-  if (config.control_addr.empty() || config.data_directory.empty()) die("torrc lacks ControlPort or DataDirectory");
+  if (config.control_addr.empty() || config.data_directory.empty())
+    die("torrc lacks ControlPort or DataDirectory");
   return config;
 }
 
@@ -148,7 +149,8 @@ std::string hmac_sha256(std::string_view key, const std::string& message) {
   unsigned char out[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                                message.size());
   crypto_auth_hmacsha256_final(&state, out);
   return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
@@ -170,8 +172,9 @@ void send_text(TestSocket& socket, const std::string& text) { socket.send_all(te
 // The platform layer ties the proxy to this program's life.
 platform::Process start_microsocks(const std::string& address) {
   auto [host, port] = split_address(address);
-  auto process = platform::start_process(
-      {.program = TALVO_MICROSOCKS, .arguments = {"-i", host, "-p", std::to_string(port)}, .working_directory = {}});
+  auto process = platform::start_process({.program = TALVO_MICROSOCKS,
+                                          .arguments = {"-i", host, "-p", std::to_string(port)},
+                                          .working_directory = {}});
   if (!process) die("cannot start microsocks: " + process.error().message);
   // Like Tor, whose SOCKS listener is open before it reports any progress, the
   // proxy answers before the control port does: on a busy machine microsocks
@@ -213,12 +216,14 @@ class ControlSession {
 
  private:
   static constexpr std::string_view SERVER_KEY = "Tor safe cookie authentication server-to-controller hash";
-  static constexpr std::string_view CONTROLLER_KEY = "Tor safe cookie authentication controller-to-server hash";
+  static constexpr std::string_view CONTROLLER_KEY =
+      "Tor safe cookie authentication controller-to-server hash";
 
   bool answer(TestSocket& fd, const std::string& line) {
     std::string command = upper(line.substr(0, line.find(' ')));
     std::string argument = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
-    if (command == "AUTHCHALLENGE" && !authenticated_ && safecookie_hash_.empty()) return challenge(fd, argument);
+    if (command == "AUTHCHALLENGE" && !authenticated_ && safecookie_hash_.empty())
+      return challenge(fd, argument);
     if (command == "AUTHENTICATE") return authenticate(fd, argument);
     if (command == "QUIT") {
       send_text(fd, "250 closing connection\r\n");
@@ -253,7 +258,8 @@ class ControlSession {
       return false;
     }
     std::string server_nonce(32, '\0');
-    platform::fill_secure_random(std::span(reinterpret_cast<std::uint8_t*>(server_nonce.data()), server_nonce.size()));
+    platform::fill_secure_random(
+        std::span(reinterpret_cast<std::uint8_t*>(server_nonce.data()), server_nonce.size()));
     const std::string material = identity_.cookie + *client_nonce + server_nonce;
     safecookie_hash_ = hmac_sha256(CONTROLLER_KEY, material);
     send_text(fd, "250 AUTHCHALLENGE SERVERHASH=" + to_hex(hmac_sha256(SERVER_KEY, material)) +
@@ -296,8 +302,8 @@ class ControlSession {
         if (next_reading_ < readings_.size()) ++next_reading_;
         const char* tag = progress >= 100 ? "done" : "conn_done";
         const char* summary = progress >= 100 ? "Done" : "Connected to a relay";
-        reply += "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=" + std::to_string(progress) + " TAG=" + tag +
-                 " SUMMARY=\"" + summary + "\"\r\n";
+        reply += "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=" + std::to_string(progress) +
+                 " TAG=" + tag + " SUMMARY=\"" + summary + "\"\r\n";
       } else if (key == "process/pid") {
         reply += "250-process/pid=" + identity_.process_id + "\r\n";
       } else {
@@ -352,9 +358,11 @@ int main(int argc, char** argv) {
   std::optional<TestSocket> socks;
   std::optional<platform::Process> microsocks;
   if (socks_mode == "listen" && !config.socks_addr.empty()) socks = listen_on(config.socks_addr);
-  if (socks_mode == "microsocks" && !config.socks_addr.empty()) microsocks = start_microsocks(config.socks_addr);
+  if (socks_mode == "microsocks" && !config.socks_addr.empty())
+    microsocks = start_microsocks(config.socks_addr);
   TestSocket control = listen_on(config.control_addr);
-  std::ofstream(config.data_directory + "/fake_tor.pid", std::ios::trunc) << platform::current_process_id() << "\n";
+  std::ofstream(config.data_directory + "/fake_tor.pid", std::ios::trunc)
+      << platform::current_process_id() << "\n";
   std::printf("fake_tor: control %s, socks %s (%s)\n", config.control_addr.c_str(), config.socks_addr.c_str(),
               socks_mode.c_str());
   std::fflush(stdout);

@@ -1,5 +1,5 @@
-// The real tor's verdict on our configuration, and the real tor, assembled into a runtime from Debian's tor and snowflake-client
-// (the transport under the name lyrebird): located, copied, launched with our
+// The real tor's verdict on our configuration, and the real tor, assembled into a runtime from Debian's tor
+// and snowflake-client (the transport under the name lyrebird): located, copied, launched with our
 // configuration on the product addresses, watched through its real control
 // port with its real cookie. The machine is offline, so the bootstrap stays
 // low and the wait ends at a short limit. No Tor may outlive its owner.
@@ -49,8 +49,9 @@ TEST(Torrc, RealTorAcceptsIt) {
   fs::copy_file("/usr/bin/snowflake-client", temp.path / "pluggable_transports" / "lyrebird");
   ASSERT_TRUE(write_torrc(temp.path / "torrc").has_value());
   fs::create_directories(temp.path / "talvo_data");
-  auto tor = platform::start_process(
-      {.program = "/usr/sbin/tor", .arguments = {"--verify-config", "-f", "torrc"}, .working_directory = temp.path});
+  auto tor = platform::start_process({.program = "/usr/sbin/tor",
+                                      .arguments = {"--verify-config", "-f", "torrc"},
+                                      .working_directory = temp.path});
   ASSERT_TRUE(tor.has_value()) << tor.error().message;
   auto status = tor->wait();
   ASSERT_TRUE(status.has_value());
@@ -61,8 +62,9 @@ TEST(Torrc, RealTorAcceptsIt) {
   broken.replace(broken.find("2B280B23E1107BB62ABFC40DDCC8824814F80A72 "), 41,
                  "2B280B23E1107BB62ABFC40DDCC8824814F80A7 ");
   write_file(temp.path / "torrc", broken);
-  tor = platform::start_process(
-      {.program = "/usr/sbin/tor", .arguments = {"--verify-config", "-f", "torrc"}, .working_directory = temp.path});
+  tor = platform::start_process({.program = "/usr/sbin/tor",
+                                 .arguments = {"--verify-config", "-f", "torrc"},
+                                 .working_directory = temp.path});
   ASSERT_TRUE(tor.has_value());
   status = tor->wait();
   ASSERT_TRUE(status.has_value());
@@ -105,8 +107,10 @@ TEST_F(RealTor, OfflineBootstrapIsWatchedAndEndsAtTheLimit) {
 
   std::smatch match;
   const std::string message = runtime.error().message;
-  ASSERT_TRUE(std::regex_match(message, match,
-                               std::regex(R"(Snowflake did not complete bootstrap within 5 seconds \(last ControlPort progress: Some\(([0-9]+)\)\))")))
+  ASSERT_TRUE(std::regex_match(
+      message, match,
+      std::regex(
+          R"(Snowflake did not complete bootstrap within 5 seconds \(last ControlPort progress: Some\(([0-9]+)\)\))")))
       << message;
   int last = std::stoi(match[1]);
   EXPECT_LT(last, 100);
@@ -114,13 +118,15 @@ TEST_F(RealTor, OfflineBootstrapIsWatchedAndEndsAtTheLimit) {
   // One progress line per new value, the last of them the value reported.
   std::vector<int> readings;
   std::regex line(R"(TALVO Tor bootstrap detected: ([0-9]+)%)");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+       ++it) {
     readings.push_back(std::stoi((*it)[1]));
   }
   ASSERT_FALSE(readings.empty()) << output;
   EXPECT_EQ(readings.back(), last);
   for (std::size_t i = 1; i < readings.size(); ++i) EXPECT_NE(readings[i], readings[i - 1]);
-  EXPECT_THAT(output, ::testing::HasSubstr("Tor binary: " + (temp.path / "data" / "TALVO_WALLET" / "tor8" / "tor").string()));
+  EXPECT_THAT(output, ::testing::HasSubstr("Tor binary: " +
+                                           (temp.path / "data" / "TALVO_WALLET" / "tor8" / "tor").string()));
 
   // The cookie was real and tor wrote its files beside itself.
   fs::path folder = temp.path / "data" / "TALVO_WALLET" / "tor8";
@@ -148,7 +154,8 @@ TEST_F(RealTor, PassesTheCookieChallengeAndNamesItself) {
 
   std::optional<ControlReading> reading;
   const auto until = std::chrono::steady_clock::now() + 60s;
-  while (!(reading && reading->process_id && reading->socks_listeners) && std::chrono::steady_clock::now() < until) {
+  while (!(reading && reading->process_id && reading->socks_listeners) &&
+         std::chrono::steady_clock::now() < until) {
     auto ended = launched->process.try_wait();
     ASSERT_TRUE(ended.has_value() && !ended->has_value()) << "tor ended";
     auto answer = query_control_reading(launched->data_directory);

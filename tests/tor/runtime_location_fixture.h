@@ -37,7 +37,8 @@ class RuntimeLocation : public ::testing::Test {
 
   // ROOT/runtime/tor with the two programs; `tag` marks whose copy it is.
   // The paths below ROOT/runtime/tor are UTF-8.
-  static void make_runtime(const fs::path& root, const std::string& tag, const std::string& tor_path = TOR_NAME,
+  static void make_runtime(const fs::path& root, const std::string& tag,
+                           const std::string& tor_path = TOR_NAME,
                            const std::string& lyrebird_path = "pluggable_transports/" + LYREBIRD_NAME) {
     const fs::path source = root / "runtime" / "tor";
     if (!tor_path.empty()) write_file(source / utf8_path(tor_path), "tor from " + tag, true);

@@ -15,7 +15,8 @@ TEST_F(RuntimeLocation, UserFolderUnsetFailsOnlyAfterTheSourceIsFound) {
   ScopedEnvironment no_home{"HOME", std::nullopt};
   auto located = locate_tor_runtime();
   ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(located.error().message, "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
+  EXPECT_EQ(located.error().message,
+            "embedded Tor runtime is missing and setup_tor_runtime.sh was not found");
   make_runtime(home, "home");
   located = locate_tor_runtime();
   ASSERT_FALSE(located.has_value());
@@ -44,7 +45,8 @@ TEST_F(RuntimeLocation, SetupScriptOutcomes) {
       {"killed by a signal", "kill -9 $$\n", "Tor runtime setup failed with status signal: 9"},
       {"installs the runtime beside itself",
        "here=$(dirname \"$0\")\nmkdir -p \"$here/runtime/tor/pluggable_transports\"\n"
-       "echo fetched > \"$here/runtime/tor/tor\"\necho fetched > \"$here/runtime/tor/pluggable_transports/lyrebird\"\n",
+       "echo fetched > \"$here/runtime/tor/tor\"\necho fetched > "
+       "\"$here/runtime/tor/pluggable_transports/lyrebird\"\n",
        nullptr},
   };
   for (const auto& c : cases) {
@@ -55,8 +57,9 @@ TEST_F(RuntimeLocation, SetupScriptOutcomes) {
     ::testing::internal::CaptureStdout();
     auto located = locate_tor_runtime();
     std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output,
-              "Embedded Tor runtime not found.\nFetching the official Tor Expert Bundle (first TOR run only)...\n");
+    EXPECT_EQ(
+        output,
+        "Embedded Tor runtime not found.\nFetching the official Tor Expert Bundle (first TOR run only)...\n");
     if (c.error) {
       ASSERT_FALSE(located.has_value());
       EXPECT_EQ(located.error().message, c.error);

@@ -92,13 +92,18 @@ TEST_F(RuntimeLocation, LocatesAsTheCasesSay) {
        },
        nullptr, nothing_found(), ""},
       {"other ASCII letter case is found",
-       [&](RuntimeLocation& t) { make_runtime(t.home, "home", upper(TOR_NAME), "pluggable_transports/LyreBird" + LYREBIRD_NAME.substr(8)); },
+       [&](RuntimeLocation& t) {
+         make_runtime(t.home, "home", upper(TOR_NAME),
+                      "pluggable_transports/LyreBird" + LYREBIRD_NAME.substr(8));
+       },
        "tor from home", "", upper(TOR_NAME)},
       {"a name differing in a non-ASCII letter is not",
        [&](RuntimeLocation& t) { make_runtime(t.home, "home", TOR_NAME, "pluggable_transports/" + dotted); },
        nullptr, nothing_found(), ""},
       {"nested layout",
-       [](RuntimeLocation& t) { make_runtime(t.home, "home", "tor/" + TOR_NAME, "tor/pluggable_transports/" + LYREBIRD_NAME); },
+       [](RuntimeLocation& t) {
+         make_runtime(t.home, "home", "tor/" + TOR_NAME, "tor/pluggable_transports/" + LYREBIRD_NAME);
+       },
        "tor from home", "", "tor/" + TOR_NAME},
       {"a runtime planted in the current folder is not used",
        [](RuntimeLocation& t) { make_runtime(t.current, "current"); }, nullptr, nothing_found(), ""},
@@ -154,9 +159,9 @@ TEST_F(RuntimeLocation, MarkerRecordsEveryCopiedFile) {
   ASSERT_TRUE(locate_tor_runtime().has_value());
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-  EXPECT_EQ(read_file(copy / READY_MARKER_NAME),
-            "TALVO TOR8 runtime\n" + abc + " data/geoip\n" + empty + " pluggable_transports/" + LYREBIRD_NAME + "\n" +
-                abc + " " + TOR_NAME + "\n");
+  EXPECT_EQ(read_file(copy / READY_MARKER_NAME), "TALVO TOR8 runtime\n" + abc + " data/geoip\n" + empty +
+                                                     " pluggable_transports/" + LYREBIRD_NAME + "\n" + abc +
+                                                     " " + TOR_NAME + "\n");
 }
 
 // Before each launch the copy is checked against its marker; a copy changed
@@ -175,7 +180,8 @@ TEST_F(RuntimeLocation, ChangedCopyIsRenewedBeforeEachLaunch) {
          write_file(c / "tor" / "talvo_data" / "state", "state");
        },
        false},
-      {"the tor program changed", [](const fs::path& c) { write_file(c / "tor" / TOR_NAME, "planted", true); }, true},
+      {"the tor program changed",
+       [](const fs::path& c) { write_file(c / "tor" / TOR_NAME, "planted", true); }, true},
       {"a recorded data file removed", [](const fs::path& c) { fs::remove(c / "tor" / "geoip"); }, true},
       {"an unrecorded tor found before the recorded one",
        [](const fs::path& c) { write_file(c / upper_case(TOR_NAME), "planted", true); }, true},

@@ -44,7 +44,8 @@ class SetupScript : public ::testing::Test {
   platform::ExitStatus run() {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    auto process = platform::start_process({.program = "/bin/sh", .arguments = {script().string()}, .working_directory = {}});
+    auto process = platform::start_process(
+        {.program = "/bin/sh", .arguments = {script().string()}, .working_directory = {}});
     EXPECT_TRUE(process.has_value());
     auto status = process->wait();
     output = ::testing::internal::GetCapturedStdout();
@@ -68,7 +69,8 @@ TEST_F(SetupScript, AssemblesDebiansTorAndTheBuiltTransport) {
   EXPECT_EQ(found->second, runtime() / "pluggable_transports" / "lyrebird");
   // Nothing but the runtime is left in runtime/.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder / "runtime")) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder / "runtime"))
+    names.push_back(entry.path().filename().string());
   EXPECT_THAT(names, ::testing::ElementsAre("tor"));
   EXPECT_THAT(output, HasSubstr("Tor runtime installed in " + runtime().string()));
 }

@@ -45,7 +45,9 @@ inline void write_file(const fs::path& path, const std::string& content, bool ex
 
 class ScopedCurrentFolder {
  public:
-  explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+  explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) {
+    fs::current_path(folder);
+  }
   ~ScopedCurrentFolder() { fs::current_path(old_); }
 
  private:

@@ -34,7 +34,9 @@ TEST(Torrc, IsTheTenLinesExactly) {
       "ControlPort 127.0.0.1:9251\n"
       "CookieAuthentication 1\n"
       "DataDirectory talvo_data\n"
-      "ClientTransportPlugin snowflake exec " + std::string(TRANSPORT_PATH_IN_TORRC) + "\n"
+      "ClientTransportPlugin snowflake exec " +
+      std::string(TRANSPORT_PATH_IN_TORRC) +
+      "\n"
       "Bridge snowflake 192.0.2.3:80 2B280B23E1107BB62ABFC40DDCC8824814F80A72 "
       "fingerprint=2B280B23E1107BB62ABFC40DDCC8824814F80A72 url=https://1098762253.rsc.cdn77.org/ "
       "front=app.datapacket.com,www.datapacket.com "
@@ -54,7 +56,9 @@ TEST(Torrc, BridgeLineHasTheNineFields) {
   EXPECT_EQ(fields[0], "Bridge");
   EXPECT_EQ(fields[1], "snowflake");
   // std::regex: GoogleTest's own matcher on Windows knows no bracket expressions.
-  auto matches = [](const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); };
+  auto matches = [](const std::string& text, const char* pattern) {
+    return std::regex_match(text, std::regex(pattern));
+  };
   EXPECT_TRUE(matches(fields[2], "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+:[0-9]+")) << fields[2];
   EXPECT_TRUE(matches(fields[3], "[0-9A-F]{40}")) << fields[3];
   EXPECT_EQ(fields[4], "fingerprint=" + fields[3]);
@@ -68,7 +72,8 @@ TEST(Torrc, BridgeLineHasTheNineFields) {
 
 TEST(Torrc, WrittenTwiceByteIdenticalWithoutCarriageReturns) {
   TempFolder temp;
-  write_file(temp.path / "torrc", "old content that is longer than the new one will be, surely not......\r\n");
+  write_file(temp.path / "torrc",
+             "old content that is longer than the new one will be, surely not......\r\n");
   ASSERT_TRUE(write_torrc(temp.path / "torrc").has_value());
   std::string first = read_file(temp.path / "torrc");
   ASSERT_TRUE(write_torrc(temp.path / "torrc").has_value());
@@ -111,14 +116,22 @@ TEST_F(Launch, NestedLayoutUsesTheInnerFolder) {
   auto text = [](const fs::path& path) { return platform::display_text(path); };
   EXPECT_EQ(output,
             "Embedded TOR transport: clean standalone SNOWFLAKE\n"
-            "Tor runtime: " + text(folder) + "\n"
-            "Trying clean standalone Tor + Snowflake...\n"
-            "Tor binary: " + text(folder / TOR_NAME) + "\n"
-            "Lyrebird:   " + text(folder / "pluggable_transports" / LYREBIRD_NAME) + "\n"
-            "torrc:      " + text(folder / "torrc") + "\n"
-            "SOCKS:      127.0.0.1:9250\n"
-            "Control:    127.0.0.1:9251\n"
-            "Fail-closed: DIRECT fallback is disabled.\n");
+            "Tor runtime: " +
+                text(folder) +
+                "\n"
+                "Trying clean standalone Tor + Snowflake...\n"
+                "Tor binary: " +
+                text(folder / TOR_NAME) +
+                "\n"
+                "Lyrebird:   " +
+                text(folder / "pluggable_transports" / LYREBIRD_NAME) +
+                "\n"
+                "torrc:      " +
+                text(folder / "torrc") +
+                "\n"
+                "SOCKS:      127.0.0.1:9250\n"
+                "Control:    127.0.0.1:9251\n"
+                "Fail-closed: DIRECT fallback is disabled.\n");
 }
 
 TEST_F(Launch, TwoLaunchesWriteIdenticalFiles) {
@@ -148,7 +161,8 @@ TEST_F(Launch, RefusesTransportsElsewhere) {
       {"transport outside pluggable_transports",
        {"bin/pluggable_transports/" + l},
        "bin/pluggable_transports/" + l,
-       l + " is not at the expected runtime path: " + platform::display_text(copy / "pluggable_transports" / l)},
+       l + " is not at the expected runtime path: " +
+           platform::display_text(copy / "pluggable_transports" / l)},
       {"a second lyrebird met first",
        {"pluggable_transports/" + l, l},
        l,

@@ -44,7 +44,8 @@ std::vector<std::string> split(std::string_view text, char separator) {
   size_t start = 0;
   for (;;) {
     size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    parts.emplace_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -114,7 +115,8 @@ void check(bool condition, const std::string& failure) {
 }
 
 // SOCKS5 with user name and password carrying `arguments`, then CONNECT to the bridge.
-void socks5_connect(platform::TcpStream& stream, const std::string& arguments, const platform::Ipv4Endpoint& bridge) {
+void socks5_connect(platform::TcpStream& stream, const std::string& arguments,
+                    const platform::Ipv4Endpoint& bridge) {
   send(stream, std::string{5, 1, 2});  // version 5, one method: user name and password
   check(read_exactly(stream, 2) == std::string{5, 2}, "the transport did not choose user name and password");
   // Up to 255 bytes in the user name, the rest in the password; a lone NUL
@@ -122,7 +124,8 @@ void socks5_connect(platform::TcpStream& stream, const std::string& arguments, c
   check(arguments.size() <= 510, "the bridge arguments do not fit in SOCKS5 credentials");
   std::string user = arguments.substr(0, 255);
   std::string password = arguments.size() > 255 ? arguments.substr(255) : std::string(1, '\0');
-  send(stream, std::string{1, static_cast<char>(user.size())} + user + static_cast<char>(password.size()) + password);
+  send(stream,
+       std::string{1, static_cast<char>(user.size())} + user + static_cast<char>(password.size()) + password);
   check(read_exactly(stream, 2) == std::string{1, 0}, "the transport refused the bridge arguments");
   std::string request{5, 1, 0, 1};
   for (auto octet : bridge.address) request += static_cast<char>(octet);
@@ -158,7 +161,8 @@ BrokerRoute read_route(const fs::path& log) {
     for (size_t at = line.find("lookup "); at != std::string::npos; at = line.find("lookup ", at + 1)) {
       size_t start = at + 7;
       size_t end = line.find_first_of(" :", start);
-      route.looked_up.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      route.looked_up.push_back(
+          line.substr(start, end == std::string::npos ? std::string::npos : end - start));
     }
     if (size_t at = line.find("Front URL:"); at != std::string::npos) {
       std::string front = line.substr(at + 10);
@@ -197,7 +201,8 @@ BrokerRoute wait_for_broker_request(const fs::path& log, Running running) {
     });
     bool through_joined = contains(route.looked_up, joined) || contains(route.fronts, joined);
     bool direct = contains(route.looked_up, broker_host());
-    if (through_one || through_joined || direct || !running() || std::chrono::steady_clock::now() > deadline) {
+    if (through_one || through_joined || direct || !running() ||
+        std::chrono::steady_clock::now() > deadline) {
       return route;
     }
     std::this_thread::sleep_for(100ms);
@@ -273,20 +278,23 @@ std::vector<std::string> front_domains() {
 void expect_one_front(const BrokerRoute& route) {
   const auto fronts = front_domains();
   const std::string joined(SNOWFLAKE_BRIDGE.front_domains);
-  EXPECT_FALSE(contains(route.looked_up, joined)) << "the front list was looked up as one host; " << describe(route);
-  EXPECT_FALSE(contains(route.fronts, joined)) << "the front list was used as one domain; " << describe(route);
-  EXPECT_FALSE(contains(route.looked_up, broker_host())) << "a broker request went without fronting; "
-                                                         << describe(route);
+  EXPECT_FALSE(contains(route.looked_up, joined))
+      << "the front list was looked up as one host; " << describe(route);
+  EXPECT_FALSE(contains(route.fronts, joined))
+      << "the front list was used as one domain; " << describe(route);
+  EXPECT_FALSE(contains(route.looked_up, broker_host()))
+      << "a broker request went without fronting; " << describe(route);
   bool through_one = false;
   for (const auto& front : fronts) {
-    through_one = through_one || contains(route.looked_up, front) || (route.answered && contains(route.fronts, front));
+    through_one =
+        through_one || contains(route.looked_up, front) || (route.answered && contains(route.fronts, front));
   }
   EXPECT_TRUE(through_one) << "no broker request went through " << fronts[0] << " or " << fronts[1] << "; "
                            << describe(route);
   // Every request names one of the two, nothing else.
-  EXPECT_TRUE(std::all_of(route.fronts.begin(), route.fronts.end(),
-                          [&](const std::string& front) { return contains(fronts, front); }))
-      << describe(route);
+  EXPECT_TRUE(std::all_of(route.fronts.begin(), route.fronts.end(), [&](const std::string& front) {
+    return contains(fronts, front);
+  })) << describe(route);
 }
 
 TEST(SnowflakeTransport, SendsTheBrokerRequestThroughOneFrontOfTheBridgeLine) {
@@ -322,7 +330,8 @@ TEST(SnowflakeTransport, TorHandsItTheBridgeLineAndItUsesOneFront) {
     if (line.empty() || line == "Log notice stdout") continue;
     if (line.rfind("ClientTransportPlugin ", 0) == 0) {
       ASSERT_EQ(line, "ClientTransportPlugin snowflake exec " + std::string(TRANSPORT_PATH_IN_TORRC));
-      torrc += "ClientTransportPlugin snowflake exec " + transport_program().string() + " -log " + log.string() + "\n";
+      torrc += "ClientTransportPlugin snowflake exec " + transport_program().string() + " -log " +
+               log.string() + "\n";
     } else {
       torrc += line + "\n";
     }

@@ -47,19 +47,38 @@ TEST(CoinSelection, Cases) {
   ASSERT_EQ(fee_for_weight(BASE_WEIGHT, RATE), BASE_FEE);
   ASSERT_EQ(fee_for_weight(P2WPKH_INPUT_WEIGHT, RATE), INPUT_FEE);
   const SelectionCase cases[] = {
-      {"exact match needs no change", {TARGET + INPUT_FEE, 90'000}, {0}, 0, BASE_FEE + INPUT_FEE,
+      {"exact match needs no change",
+       {TARGET + INPUT_FEE, 90'000},
+       {0},
+       0,
+       BASE_FEE + INPUT_FEE,
        SelectionAlgorithm::BranchAndBound},
-      {"two coins that add up exactly", {6'000 + INPUT_FEE, 50'000, 4'168 + INPUT_FEE}, {0, 2}, 0,
-       BASE_FEE + 2 * INPUT_FEE, SelectionAlgorithm::BranchAndBound},
+      {"two coins that add up exactly",
+       {6'000 + INPUT_FEE, 50'000, 4'168 + INPUT_FEE},
+       {0, 2},
+       0,
+       BASE_FEE + 2 * INPUT_FEE,
+       SelectionAlgorithm::BranchAndBound},
       // At a rate below the long-term one, spending two inputs now is cheaper
       // than later, so the waste metric prefers them to one close coin.
       {"lowest waste wins: consolidate at a low rate",
-       {10'500 + INPUT_FEE, 6'000 + INPUT_FEE, 4'168 + INPUT_FEE}, {1, 2}, 0,
-       BASE_FEE + 2 * INPUT_FEE, SelectionAlgorithm::BranchAndBound},
-      {"leftover within the cost of change goes to the fee", {TARGET + INPUT_FEE + 500}, {0}, 0,
-       BASE_FEE + INPUT_FEE + 500, SelectionAlgorithm::BranchAndBound},
-      {"change above dust", {100'000}, {0}, 100'000 - AMOUNT - BASE_FEE - INPUT_FEE - 124,
-       BASE_FEE + INPUT_FEE + 124, SelectionAlgorithm::RandomDraw},
+       {10'500 + INPUT_FEE, 6'000 + INPUT_FEE, 4'168 + INPUT_FEE},
+       {1, 2},
+       0,
+       BASE_FEE + 2 * INPUT_FEE,
+       SelectionAlgorithm::BranchAndBound},
+      {"leftover within the cost of change goes to the fee",
+       {TARGET + INPUT_FEE + 500},
+       {0},
+       0,
+       BASE_FEE + INPUT_FEE + 500,
+       SelectionAlgorithm::BranchAndBound},
+      {"change above dust",
+       {100'000},
+       {0},
+       100'000 - AMOUNT - BASE_FEE - INPUT_FEE - 124,
+       BASE_FEE + INPUT_FEE + 124,
+       SelectionAlgorithm::RandomDraw},
   };
   for (const auto& c : cases) {
     auto s = select_coins(coins(c.values), target_of(AMOUNT), seeded_random(1));
@@ -94,10 +113,10 @@ TEST(CoinSelection, InsufficientFundsNamesAvailableAndNeeded) {
     const char* error;
   } cases[] = {
       {"no coins", {}, "Insufficient funds: 0 sat available of 10168 sat needed"},
-      {"two coins short", {5'000, 3'000},
-       "Insufficient funds: 8000 sat available of 10712 sat needed"},
+      {"two coins short", {5'000, 3'000}, "Insufficient funds: 8000 sat available of 10712 sat needed"},
       // A coin worth less than its input fee cannot help and adds no need.
-      {"a coin not worth spending", {5'000, 200},
+      {"a coin not worth spending",
+       {5'000, 200},
        "Insufficient funds: 5200 sat available of 10440 sat needed"},
   };
   for (const auto& c : cases) {
@@ -114,8 +133,9 @@ TEST(CoinSelection, AbsurdRatesSaturateInsteadOfOverflowing) {
   ASSERT_FALSE(s);
   // 168 WU at 18 446 744 073 709 551 500 sat/kwu, rounded up, plus the amount;
   // the coin itself costs more to spend than it holds.
-  EXPECT_EQ(s.error().message, "Insufficient funds: 2100000000000000 sat available of "
-                               "3099053004383214652 sat needed");
+  EXPECT_EQ(s.error().message,
+            "Insufficient funds: 2100000000000000 sat available of "
+            "3099053004383214652 sat needed");
 }
 
 TEST(CoinSelection, SameSeedSameChoice) {

@@ -45,8 +45,7 @@ TEST(Lifecycle, Bip84PhraseGivesThePublishedAddresses) {
   // Keys for signing sit at the keychain level.
   auto key = wallet.keys.external.derive_child(0);
   ASSERT_TRUE(key);
-  EXPECT_EQ(bitcoin::to_hex(key->key.public_key().bytes()),
-            v["addresses"][0]["pubkey"].get<std::string>());
+  EXPECT_EQ(bitcoin::to_hex(key->key.public_key().bytes()), v["addresses"][0]["pubkey"].get<std::string>());
   EXPECT_TRUE(wallet.keys.external_descriptor.starts_with("wpkh([73c5da0a/84'/0'/0']xpub"));
   EXPECT_NE(wallet.keys.external_descriptor.find("/0/*)#"), std::string::npos);
   EXPECT_NE(wallet.keys.internal_descriptor.find("/1/*)#"), std::string::npos);
@@ -65,8 +64,7 @@ TEST(Lifecycle, SamePhraseDiffersBetweenNetworks) {
   EXPECT_NE(on_main.receive.substr(3), on_signet.receive.substr(3));
   EXPECT_TRUE(signet_wallet.keys.external_descriptor.starts_with("wpkh([73c5da0a/84'/1'/0']tpub"));
   EXPECT_EQ(signet_wallet.keys.account_origin.path,
-            (bitcoin::DerivationPath{bitcoin::hardened(84), bitcoin::hardened(1),
-                                     bitcoin::hardened(0)}));
+            (bitcoin::DerivationPath{bitcoin::hardened(84), bitcoin::hardened(1), bitcoin::hardened(0)}));
 }
 
 TEST(Lifecycle, ValidateRecoveryPhrase) {
@@ -80,8 +78,7 @@ TEST(Lifecycle, ValidateRecoveryPhrase) {
     }
     return out;
   };
-  const std::string word_count_text =
-      "recovery phrase must contain 12, 15, 18, 21, or 24 BIP39 words";
+  const std::string word_count_text = "recovery phrase must contain 12, 15, 18, 21, or 24 BIP39 words";
   struct Case {
     const char* name;
     std::string typed;

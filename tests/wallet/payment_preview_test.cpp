@@ -44,15 +44,16 @@ TEST(PaymentPreview, BuiltPaymentPaysTheFeeThePreviewShowed) {
       TestWallet w(NetworkKind::Signet);
       w.receive_confirmed(c.coins);
       const chain::Wallet& before = w.chain();
-      auto preview = preview_payment_fee(before, SIGNET_P2WPKH, c.amount, c.rate, seeded_random_source(seed_of(n)));
+      auto preview =
+          preview_payment_fee(before, SIGNET_P2WPKH, c.amount, c.rate, seeded_random_source(seed_of(n)));
       ASSERT_TRUE(preview) << c.name << ": " << preview.error().message;
       auto paid = build_signed_payment(w.chain(), w.keys(), SIGNET_P2WPKH, c.amount, c.rate,
                                        {.random = seeded_random_source(seed_of(n))});
       ASSERT_TRUE(paid) << c.name << ": " << paid.error().message;
       EXPECT_EQ(paid->fee, *preview) << c.name << ", seed " << int(n);
       if (n == 1)  // the independent check of one payment per case; the rest differ only in the draw
-        testing::expect_oracle_accepts_payment(*paid, w.chain(),
-                                               *bitcoin::parse_address(SIGNET_P2WPKH, NetworkKind::Signet), c.amount);
+        testing::expect_oracle_accepts_payment(
+            *paid, w.chain(), *bitcoin::parse_address(SIGNET_P2WPKH, NetworkKind::Signet), c.amount);
       fees.insert(*preview);
     }
     if (std::string(c.name).starts_with("random draw"))
@@ -78,7 +79,8 @@ TEST(PaymentPreview, RefusesWhatTheBuilderRefuses) {
   for (const auto& c : cases) {
     TestWallet w(NetworkKind::Signet);
     w.receive_confirmed({100'000'000});
-    auto preview = preview_payment_fee(w.chain(), c.recipient, c.amount, c.rate, seeded_random_source(seed_of(1)));
+    auto preview =
+        preview_payment_fee(w.chain(), c.recipient, c.amount, c.rate, seeded_random_source(seed_of(1)));
     auto paid = build_signed_payment(w.chain(), w.keys(), c.recipient, c.amount, c.rate,
                                      {.random = seeded_random_source(seed_of(1))});
     ASSERT_FALSE(preview) << c.name;
@@ -92,12 +94,15 @@ TEST(PaymentPreview, AtTheFeeGuardThePreviewAndThePaymentAgree) {
   for (const std::uint64_t amount : {50'000ull, 99'000'000ull}) {
     TestWallet w(NetworkKind::Signet);
     w.receive_confirmed({100'000'000});
-    auto preview = preview_payment_fee(w.chain(), SIGNET_P2WPKH, amount, 25'000, seeded_random_source(seed_of(1)));
+    auto preview =
+        preview_payment_fee(w.chain(), SIGNET_P2WPKH, amount, 25'000, seeded_random_source(seed_of(1)));
     auto paid = build_signed_payment(w.chain(), w.keys(), SIGNET_P2WPKH, amount, 25'000,
                                      {.random = seeded_random_source(seed_of(1))});
     ASSERT_EQ(preview.has_value(), paid.has_value()) << amount;
-    if (preview) EXPECT_EQ(paid->fee, *preview) << amount;
-    else EXPECT_EQ(preview.error().message, paid.error().message) << amount;
+    if (preview)
+      EXPECT_EQ(paid->fee, *preview) << amount;
+    else
+      EXPECT_EQ(preview.error().message, paid.error().message) << amount;
   }
 }
 

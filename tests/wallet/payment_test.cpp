@@ -23,8 +23,8 @@ const char* MAINNET_P2WPKH = "bc1qvyq0cc6rahyvsazfdje0twl7ez82ndmuac2lhv";
 
 PaymentOptions seeded(std::uint64_t seed = 3) { return {.random = seeded_random(seed)}; }
 
-talvo::Result<SignedPayment> pay(TestWallet& w, std::string_view to, std::uint64_t amount,
-                                 std::uint64_t rate, std::uint64_t seed = 3) {
+talvo::Result<SignedPayment> pay(TestWallet& w, std::string_view to, std::uint64_t amount, std::uint64_t rate,
+                                 std::uint64_t seed = 3) {
   return build_signed_payment(w.chain(), w.keys(), to, amount, rate, seeded(seed));
 }
 
@@ -82,7 +82,8 @@ TEST(Payment, RecipientMustBelongToTheWalletsNetwork) {
       {"mainnet refuses tb1q", NetworkKind::Bitcoin, SIGNET_P2WPKH, false},
       {"mainnet refuses tb1p", NetworkKind::Bitcoin,
        "tb1p35n52jy6xkm4wd905tdy8qtagrn73kqdz73xe4zxpvq9t3fp50aqk3s6gz", false},
-      {"mainnet refuses test-network P2PKH", NetworkKind::Bitcoin, "mzK2FFDEhxqHcmrJw1ysqFkVyhUULo45hZ", false},
+      {"mainnet refuses test-network P2PKH", NetworkKind::Bitcoin, "mzK2FFDEhxqHcmrJw1ysqFkVyhUULo45hZ",
+       false},
       {"spaces around", NetworkKind::Signet, std::string("  ") + SIGNET_P2WPKH + "  ", true},
       {"trailing line break", NetworkKind::Signet, std::string(SIGNET_P2WPKH) + "\n", true},
       {"no-break space and tab", NetworkKind::Signet, "\u00a0\t" + std::string(SIGNET_P2WPKH) + "\r\n", true},
@@ -117,17 +118,37 @@ TEST(Payment, ChecksRunInOrderWithTheirTexts) {
   } cases[] = {
       {"zero amount before anything else", {}, "nonsense", 0, 0, "amount must be greater than zero"},
       {"zero fee rate before the address", {}, "nonsense", 1000, 0, "fee rate must be at least 1 sat/vB"},
-      {"fee rate whose sat/kwu overflows", {1'000'000}, SIGNET_P2WPKH, 1000, 73'786'976'294'838'207ull,
+      {"fee rate whose sat/kwu overflows",
+       {1'000'000},
+       SIGNET_P2WPKH,
+       1000,
+       73'786'976'294'838'207ull,
        "fee rate is outside the supported range"},
-      {"largest fee rate that fits fails in the builder", {1'000'000}, SIGNET_P2WPKH, 1000,
-       73'786'976'294'838'206ull, "Insufficient funds: 1000000 sat available of …"},
-      {"a wallet without coins", {}, SIGNET_P2WPKH, 50'000, 2,
+      {"largest fee rate that fits fails in the builder",
+       {1'000'000},
+       SIGNET_P2WPKH,
+       1000,
+       73'786'976'294'838'206ull,
+       "Insufficient funds: 1000000 sat available of …"},
+      {"a wallet without coins",
+       {},
+       SIGNET_P2WPKH,
+       50'000,
+       2,
        "Insufficient funds: 0 sat available of 50084 sat needed"},
-      {"more than the wallet holds", {30'000, 10'000}, SIGNET_P2WPKH, 50'000, 1,
+      {"more than the wallet holds",
+       {30'000, 10'000},
+       SIGNET_P2WPKH,
+       50'000,
+       1,
        "Insufficient funds: 40000 sat available of 50178 sat needed"},
       {"a dust payment", {1'000'000}, SIGNET_P2WPKH, 293, 1, "Output below the dust limit: 0"},
-      {"a fee rate above 25 000 sat/vB the wallet can pay", {100'000'000}, SIGNET_P2WPKH, 50'000,
-       30'000, "An absurdly high fee rate of …"},
+      {"a fee rate above 25 000 sat/vB the wallet can pay",
+       {100'000'000},
+       SIGNET_P2WPKH,
+       50'000,
+       30'000,
+       "An absurdly high fee rate of …"},
   };
   for (const auto& c : cases) {
     TestWallet w(NetworkKind::Signet);
@@ -241,8 +262,8 @@ TEST(Payment, LoadedWalletPaysWithItsOwnKeys) {
   const auto first = reveal_first_addresses(*loaded);
 
   chain::Update update;
-  update.chain = *chain::CheckPoint::from_blocks(
-      {chain::genesis_block(NetworkKind::Bitcoin), testing::block(800'000)});
+  update.chain =
+      *chain::CheckPoint::from_blocks({chain::genesis_block(NetworkKind::Bitcoin), testing::block(800'000)});
   bitcoin::Transaction funding;
   funding.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("exchange")), 0}, {}, 0xFFFFFFFF, {}});
   funding.outputs.push_back({400'000, *bitcoin::parse_address(first.receive, NetworkKind::Bitcoin)});

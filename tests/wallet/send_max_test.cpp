@@ -39,12 +39,27 @@ TEST(SendMax, SpendsEveryCoinWithNoChangeAndNotOneSatMore) {
       {"one coin", {100'000}, 1, SIGNET_P2WPKH, SIGNET_P2WPKH, 100'000 - 68 - 42, 1},
       {"two coins at 2 sat/vB", {60'000, 40'000}, 2, SIGNET_P2WPKH, SIGNET_P2WPKH, 100'000 - 2 * 136 - 84, 2},
       {"a larger output costs more", {100'000}, 1, SIGNET_P2TR, SIGNET_P2TR, 100'000 - 68 - 54, 1},
-      {"a coin worth less than its input fee stays", {100'000, 500}, 10, SIGNET_P2WPKH, SIGNET_P2WPKH,
-       100'000 - 680 - 420, 1},
-      {"no address yet: counted as the largest output, payable to a smaller one", {100'000}, 1, "", SIGNET_P2WPKH,
-       100'000 - 68 - 54, 1},
-      {"an address of the other network counts as none", {100'000}, 1, "bc1qvyq0cc6rahyvsazfdje0twl7ez82ndmuac2lhv",
-       SIGNET_P2TR, 100'000 - 68 - 54, 1},
+      {"a coin worth less than its input fee stays",
+       {100'000, 500},
+       10,
+       SIGNET_P2WPKH,
+       SIGNET_P2WPKH,
+       100'000 - 680 - 420,
+       1},
+      {"no address yet: counted as the largest output, payable to a smaller one",
+       {100'000},
+       1,
+       "",
+       SIGNET_P2WPKH,
+       100'000 - 68 - 54,
+       1},
+      {"an address of the other network counts as none",
+       {100'000},
+       1,
+       "bc1qvyq0cc6rahyvsazfdje0twl7ez82ndmuac2lhv",
+       SIGNET_P2TR,
+       100'000 - 68 - 54,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +106,8 @@ TEST(SendMax, Refusals) {
       {"fee rate 0", &funded, 0, "fee rate must be at least 1 sat/vB"},
       {"fee rate beyond 64 bits once multiplied", &funded, 73'786'976'294'838'207,
        "fee rate is outside the supported range"},
-      {"nothing to spend", &empty, 1, "Insufficient funds: 0 sat available, 0 sat left after the fee, below the dust limit of 294 sat"},
+      {"nothing to spend", &empty, 1,
+       "Insufficient funds: 0 sat available, 0 sat left after the fee, below the dust limit of 294 sat"},
       {"what is left would be dust", &small, 2,
        "Insufficient funds: 500 sat available, 280 sat left after the fee, below the dust limit of 294 sat"},
   };
@@ -108,8 +124,12 @@ TEST(SendMax, AmountTextReadsBackToTheSameSatoshis) {
     std::uint64_t sats;
     const char* text;
   } cases[] = {
-      {1, "0.00000001"},          {99'890, "0.0009989"},   {100'000'000, "1"},
-      {150'000'000, "1.5"},       {12'345'678, "0.12345678"}, {MAX_MONEY_SATS, "21000000"},
+      {1, "0.00000001"},
+      {99'890, "0.0009989"},
+      {100'000'000, "1"},
+      {150'000'000, "1.5"},
+      {12'345'678, "0.12345678"},
+      {MAX_MONEY_SATS, "21000000"},
       {MAX_MONEY_SATS - 1, "20999999.99999999"},
   };
   for (const auto& c : cases) {

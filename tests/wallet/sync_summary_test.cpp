@@ -58,7 +58,8 @@ TEST(SyncSummary, Cases) {
   for (const auto& c : cases) {
     TestWallet w(NetworkKind::Signet);
     c.history(w);
-    const SyncSummary s = summarize_wallet(w.chain(), BackendKind::Esplora, "https://mempool.example/signet/api");
+    const SyncSummary s =
+        summarize_wallet(w.chain(), BackendKind::Esplora, "https://mempool.example/signet/api");
     EXPECT_EQ(s.kind, BackendKind::Esplora) << c.name;
     EXPECT_EQ(s.endpoint, "https://mempool.example/signet/api") << c.name;
     EXPECT_EQ(s.confirmed, c.expected.confirmed) << c.name;

@@ -11,8 +11,7 @@ TEST(VaultPayload, WriterForm) {
   auto json = write_vault_payload("abandon about", NetworkKind::Signet);
   EXPECT_EQ(json.as_string_view(), R"({"mnemonic":"abandon about","network":"signet"})");
   auto escaped = write_vault_payload("a\"b\\c\n\x01", NetworkKind::Bitcoin);
-  EXPECT_EQ(escaped.as_string_view(),
-            R"({"mnemonic":"a\"b\\c\n\u0001","network":"bitcoin"})");
+  EXPECT_EQ(escaped.as_string_view(), R"({"mnemonic":"a\"b\\c\n\u0001","network":"bitcoin"})");
   auto back = read_vault_payload(escaped.as_string_view());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->mnemonic.as_string_view(), "a\"b\\c\n\x01");
@@ -28,16 +27,15 @@ TEST(VaultPayload, AcceptedForms) {
   const Case cases[] = {
       {"writer form", R"({"mnemonic":"w","network":"bitcoin"})", "w", NetworkKind::Bitcoin},
       {"reversed order", R"({"network":"signet","mnemonic":"w"})", "w", NetworkKind::Signet},
-      {"white space everywhere", " \t\r\n{ \"mnemonic\" :\n\"w\" , \"network\":\"signet\" }\n ",
-       "w", NetworkKind::Signet},
+      {"white space everywhere", " \t\r\n{ \"mnemonic\" :\n\"w\" , \"network\":\"signet\" }\n ", "w",
+       NetworkKind::Signet},
       {"extra members of every type",
        R"({"label":"x","mnemonic":"w","n":-1.5e+3,"a":[1,{"b":[null,true,false]}],)"
        R"("o":{},"e":[],"network":"bitcoin","z":0})",
        "w", NetworkKind::Bitcoin},
       {"escapes in the phrase", R"({"mnemonic":"\u0061b\/\ud83d\ude00","network":"bitcoin"})",
        "ab/\xf0\x9f\x98\x80", NetworkKind::Bitcoin},
-      {"raw UTF-8", "{\"mnemonic\":\"\xc3\xa9\",\"network\":\"bitcoin\"}", "\xc3\xa9",
-       NetworkKind::Bitcoin},
+      {"raw UTF-8", "{\"mnemonic\":\"\xc3\xa9\",\"network\":\"bitcoin\"}", "\xc3\xa9", NetworkKind::Bitcoin},
   };
   for (const auto& c : cases) {
     auto payload = read_vault_payload(c.json);
@@ -60,8 +58,7 @@ TEST(VaultPayload, RefusedForms) {
       {"network not a string", R"({"mnemonic":"w","network":1})",
        "invalid vault payload: field \"network\" must be a string"},
       {"missing network", R"({"mnemonic":"w"})", "invalid vault payload: missing field \"network\""},
-      {"missing mnemonic", R"({"network":"bitcoin"})",
-       "invalid vault payload: missing field \"mnemonic\""},
+      {"missing mnemonic", R"({"network":"bitcoin"})", "invalid vault payload: missing field \"mnemonic\""},
       {"repeated mnemonic", R"({"mnemonic":"w","mnemonic":"w","network":"bitcoin"})",
        "invalid vault payload: duplicate field \"mnemonic\""},
       {"repeated network", R"({"network":"bitcoin","mnemonic":"w","network":"bitcoin"})",

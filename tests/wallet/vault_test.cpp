@@ -35,8 +35,7 @@ class VaultTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(TALVO_BINARY_DIR) / "test-tmp" /
-              (std::string("vault-") + info->name() + "-" +
-               std::to_string(platform::current_process_id()));
+              (std::string("vault-") + info->name() + "-" + std::to_string(platform::current_process_id()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -158,8 +157,7 @@ TEST_F(VaultTest, EverySingleByteFromOffset8Flipped) {
     if (i >= 24) {
       EXPECT_FALSE(decrypt_vault_image(changed, *key)) << "byte " << i;
     }
-    if (std::find(through_open_vault.begin(), through_open_vault.end(), i) !=
-        through_open_vault.end()) {
+    if (std::find(through_open_vault.begin(), through_open_vault.end(), i) != through_open_vault.end()) {
       fs::path path = folder_ / ("flip-" + std::to_string(i));
       write_file(path, changed);
       EXPECT_EQ(open_error(path), damaged) << "byte " << i;
@@ -188,7 +186,8 @@ TEST_F(VaultTest, PayloadErrorsComeFromTheReader) {
       {"missing network", "{" + m + "}", "invalid vault payload: missing field \"network\""},
       {"repeated key", "{" + m + "," + m + R"(,"network":"bitcoin"})",
        "invalid vault payload: duplicate field \"mnemonic\""},
-      {"invalid phrase", R"({"mnemonic":"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon","network":"bitcoin"})",
+      {"invalid phrase",
+       R"({"mnemonic":"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon","network":"bitcoin"})",
        "the mnemonic has an invalid checksum"},
   };
   for (const auto& c : cases) EXPECT_EQ(open_error(vault_with_payload(c.json)), c.error) << c.name;
@@ -229,7 +228,8 @@ TEST_F(VaultTest, LeftoverTemporaryFilesAreRemovedWhenOld) {
 #ifndef _WIN32
   fs::create_symlink(folder_ / "elsewhere", link);
 #endif
-  const auto long_ago = fs::file_time_type::clock::now() - platform::STALE_TEMPORARY_AGE - std::chrono::seconds(5);
+  const auto long_ago =
+      fs::file_time_type::clock::now() - platform::STALE_TEMPORARY_AGE - std::chrono::seconds(5);
   for (const fs::path& path : {old_pid_name, old_random, other}) fs::last_write_time(path, long_ago);
 
   ASSERT_TRUE(create_vault(vault_path(), phrase, password, NetworkKind::Bitcoin));
@@ -258,7 +258,8 @@ TEST_F(VaultTest, ConcurrentCreatesLeaveExactlyOneVault) {
     fs::remove_all(folder_ / "data");
     talvo::Result<void> first, second;
     std::thread a([&] { first = create_vault(vault_path(), phrase, "password A", NetworkKind::Bitcoin); });
-    std::thread b([&] { second = create_vault(vault_path(), other_phrase, "password B", NetworkKind::Signet); });
+    std::thread b(
+        [&] { second = create_vault(vault_path(), other_phrase, "password B", NetworkKind::Signet); });
     a.join();
     b.join();
     ASSERT_NE(first.has_value(), second.has_value())
@@ -317,9 +318,11 @@ TEST_F(VaultTest, PasswordIsUsedExactlyAsTyped) {
 // and writes one we read. It runs as a child process with pipes; the path is
 // given with forward slashes, which Python reads on every system (and which
 // a Linux Python started under Wine understands for this build tree).
-std::string run_interop(const char* mode, const fs::path& path, std::string_view pw, std::string_view input = {}) {
-  talvo::test::ChildProcess python({TALVO_PYTHON3, std::string(TALVO_SOURCE_DIR) + "/tests/wallet/vault_interop.py",
-                                    mode, path.generic_string(), std::string(pw)});
+std::string run_interop(const char* mode, const fs::path& path, std::string_view pw,
+                        std::string_view input = {}) {
+  talvo::test::ChildProcess python({TALVO_PYTHON3,
+                                    std::string(TALVO_SOURCE_DIR) + "/tests/wallet/vault_interop.py", mode,
+                                    path.generic_string(), std::string(pw)});
   python.write_all(input);
   python.close_stdin();
   std::string output = python.read_to_end(std::chrono::seconds(120));
@@ -334,7 +337,8 @@ TEST_F(VaultTest, InteroperatesWithIndependentImplementation) {
             R"({"mnemonic":")" + std::string(phrase) + R"(","network":"signet"})");
 
   fs::path theirs = folder_ / "theirs.wallet";
-  run_interop("seal", theirs, password, R"({"network":"bitcoin", "mnemonic":")" + std::string(phrase) + "\"}");
+  run_interop("seal", theirs, password,
+              R"({"network":"bitcoin", "mnemonic":")" + std::string(phrase) + "\"}");
   auto wallet = open_vault(theirs, password);
   ASSERT_TRUE(wallet) << wallet.error().message;
   EXPECT_EQ(wallet->network, NetworkKind::Bitcoin);

@@ -39,7 +39,8 @@ inline RandomSource seeded_random(std::uint64_t seed) {
 class TestWallet {
  public:
   explicit TestWallet(bitcoin::NetworkKind network, std::uint8_t seed_byte = 7)
-      : network_(network), account_(std::make_shared<bitcoin::ExtendedPrivateKey>(derive_account(network, seed_byte))),
+      : network_(network),
+        account_(std::make_shared<bitcoin::ExtendedPrivateKey>(derive_account(network, seed_byte))),
         wallet_(network, source(Keychain::External), source(Keychain::Internal)) {
     wallet_.reveal_next(Keychain::External);
     wallet_.reveal_next(Keychain::Internal);
@@ -65,16 +66,14 @@ class TestWallet {
   // in blocks up to `tip`.
   void receive_confirmed(const std::vector<std::uint64_t>& values, std::uint32_t tip = 200) {
     chain::Update update;
-    update.chain = *chain::CheckPoint::from_blocks(
-        {chain::genesis_block(network_), block(100), block(tip)});
+    update.chain = *chain::CheckPoint::from_blocks({chain::genesis_block(network_), block(100), block(tip)});
     for (std::size_t i = 0; i < values.size(); ++i) {
       bitcoin::Transaction t;
-      t.inputs.push_back({{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i) +
-                                                             std::to_string(coins_++))),
-                           0},
-                          {},
-                          bitcoin::SEQUENCE_FINAL,
-                          {}});
+      t.inputs.push_back(
+          {{bitcoin::sha256(bitcoin::as_bytes("payer " + std::to_string(i) + std::to_string(coins_++))), 0},
+           {},
+           bitcoin::SEQUENCE_FINAL,
+           {}});
       t.outputs.push_back({values[i], script(Keychain::External, static_cast<std::uint32_t>(i))});
       update.anchors[bitcoin::compute_txid(t)] = {block(100), 1'700'000'000};
       update.transactions.push_back(std::move(t));
@@ -121,8 +120,8 @@ inline void expect_fully_signed(const bitcoin::Transaction& tx, const chain::Wal
     const auto& sig = in.witness[0];
     ASSERT_FALSE(sig.empty());
     EXPECT_EQ(sig.back(), bitcoin::SIGHASH_ALL);
-    const auto sighash = bitcoin::bip143_sighash_all(
-        tx, hashes, i, bitcoin::p2wpkh_script_code(key->hash()), prev->value);
+    const auto sighash =
+        bitcoin::bip143_sighash_all(tx, hashes, i, bitcoin::p2wpkh_script_code(key->hash()), prev->value);
     EXPECT_TRUE(bitcoin::verify_ecdsa(*key, sighash, bitcoin::ByteView(sig).first(sig.size() - 1)))
         << "input " << i;
   }
@@ -141,9 +140,9 @@ inline void expect_oracle_accepts_payment(const SignedPayment& p, const chain::W
     ASSERT_TRUE(prev);
     prevouts.push_back({bitcoin::to_hex(prev->script_pubkey), prev->value});
   }
-  const auto verdict = talvo::test::verify_with_oracle(
-      bitcoin::to_hex(bitcoin::serialize_transaction(p.transaction)), prevouts,
-      {{"sequence", 0xFFFFFFFDu}, {"fee", p.fee}});
+  const auto verdict =
+      talvo::test::verify_with_oracle(bitcoin::to_hex(bitcoin::serialize_transaction(p.transaction)),
+                                      prevouts, {{"sequence", 0xFFFFFFFDu}, {"fee", p.fee}});
   ASSERT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
   EXPECT_EQ(verdict["txid"], bitcoin::txid_to_hex(bitcoin::compute_txid(p.transaction)));
   int to_recipient = 0;

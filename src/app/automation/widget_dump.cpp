@@ -15,12 +15,18 @@ namespace {
 
 const char* kind_name(WidgetKind kind) {
   switch (kind) {
-    case WidgetKind::Button: return "button";
-    case WidgetKind::Label: return "label";
-    case WidgetKind::TextField: return "field";
-    case WidgetKind::CheckBox: return "checkbox";
-    case WidgetKind::Window: return "window";
-    case WidgetKind::Image: return "image";
+    case WidgetKind::Button:
+      return "button";
+    case WidgetKind::Label:
+      return "label";
+    case WidgetKind::TextField:
+      return "field";
+    case WidgetKind::CheckBox:
+      return "checkbox";
+    case WidgetKind::Window:
+      return "window";
+    case WidgetKind::Image:
+      return "image";
   }
   return "other";
 }
@@ -28,9 +34,10 @@ const char* kind_name(WidgetKind kind) {
 void append_line(std::string& out, WidgetKind kind, const Rect& r, bool enabled, bool editing,
                  std::string_view text, ImVec2 mouse, std::string_view secret_digest = {}) {
   char numbers[96];
-  const bool pointer = mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
-  std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width, r.height,
-                enabled ? 1 : 0, pointer ? 1 : 0, editing ? 1 : 0);
+  const bool pointer =
+      mouse.x >= r.x && mouse.x < r.x + r.width && mouse.y >= r.y && mouse.y < r.y + r.height;
+  std::snprintf(numbers, sizeof numbers, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\t%d\t%d\t", r.x, r.y, r.width,
+                r.height, enabled ? 1 : 0, pointer ? 1 : 0, editing ? 1 : 0);
   std::string label(text);
   for (char& c : label) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
@@ -80,8 +87,8 @@ void write_widget_dump(const std::filesystem::path& file) {
   static std::string last;
   std::string now = format_widget_registry();
   if (file == last_file && now == last) return;
-  auto written = platform::replace_file(
-      file, std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size()));
+  auto written =
+      platform::replace_file(file, std::span(reinterpret_cast<const std::uint8_t*>(now.data()), now.size()));
   if (!written) {
     // Once per reason, on the diagnostic stream; the window goes on.
     static std::string last_error;

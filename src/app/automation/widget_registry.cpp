@@ -32,7 +32,9 @@ const std::vector<WidgetRecord>& widget_registry() { return registry(); }
 
 std::size_t widget_registry_fingerprint() {
   std::size_t hash = 0;
-  const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
+  const auto mix = [&hash](std::size_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  };
   for (const WidgetRecord& record : registry()) {
     mix(static_cast<std::size_t>(record.kind));
     mix(std::hash<std::string>{}(record.label));

@@ -41,7 +41,7 @@ struct SendOutcome {
   wallet::LoadedWallet wallet;  // always handed back
   Stage stage = Stage::Sent;
   std::optional<wallet::SignedPayment> payment{};  // when sent
-  std::string error{};                           // the failing step's message otherwise
+  std::string error{};                             // the failing step's message otherwise
 };
 
 using SendReceiver = platform::OneShotReceiver<SendOutcome>;

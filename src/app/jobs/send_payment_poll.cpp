@@ -29,10 +29,12 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
-      app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      app.status =
+          tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
       return;
     case SendOutcome::Stage::BroadcastFailed:
-      app.status = tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      app.status =
+          tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
       return;
     case SendOutcome::Stage::Sent:
       break;

@@ -27,7 +27,8 @@ talvo::Result<wallet::LoadedWallet> create_or_open_vault(const WalletJobRequest&
   if (!path_exists(request.vault_path)) {
     auto phrase = wallet::generate_recovery_phrase();
     if (!phrase) return std::unexpected(phrase.error());
-    auto created = wallet::create_vault(request.vault_path, phrase->as_string_view(), password, request.network);
+    auto created =
+        wallet::create_vault(request.vault_path, phrase->as_string_view(), password, request.network);
     if (!created) return std::unexpected(created.error());
     phrase_sender.send(std::move(*phrase));
   }
@@ -138,11 +139,12 @@ void start_wallet_job(WalletApp& app) {
   app.phrase_receiver.emplace(std::move(phrase_receiver));
   app.job_receiver.reset();
   app.job_receiver.emplace(std::move(receiver));
-  run_in_background([request = std::move(request),
-                     senders = WalletJobSenders{.phrase = std::move(phrase_sender), .result = std::move(sender)},
-                     services = app.services]() mutable {
-    run_wallet_job(std::move(request), std::move(senders), services);
-  });
+  run_in_background(
+      [request = std::move(request),
+       senders = WalletJobSenders{.phrase = std::move(phrase_sender), .result = std::move(sender)},
+       services = app.services]() mutable {
+        run_wallet_job(std::move(request), std::move(senders), services);
+      });
 }
 
 }  // namespace app

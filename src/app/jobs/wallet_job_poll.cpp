@@ -43,8 +43,8 @@ void poll_wallet_job(WalletApp& app) {
   app.password_confirm.clear();
   release_secret_edit_state();
   if (!*message) {
-    app.status = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON,
-                                message->error().message);
+    app.status =
+        tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, message->error().message);
     app.open_wallet.reset();
   } else {
     OpenWallet& opened = **message;

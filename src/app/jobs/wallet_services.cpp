@@ -17,13 +17,13 @@ WalletServices product_wallet_services() {
           },
       .sync_direct = [](chain::Wallet& wallet,
                         const network::CancelFlag& cancel) { return wallet::sync_direct(wallet, cancel); },
-      .sync_via_tor = [](chain::Wallet& wallet, const std::string& socks_address,
-                         const network::CancelFlag& cancel) {
-        return wallet::sync_via_tor(wallet, socks_address, cancel);
-      },
+      .sync_via_tor =
+          [](chain::Wallet& wallet, const std::string& socks_address, const network::CancelFlag& cancel) {
+            return wallet::sync_via_tor(wallet, socks_address, cancel);
+          },
       .broadcast =
-          [](const bitcoin::Transaction& tx, network::BackendKind kind, const std::string& endpoint, bool via_tor,
-             const std::optional<std::string>& socks_address) {
+          [](const bitcoin::Transaction& tx, network::BackendKind kind, const std::string& endpoint,
+             bool via_tor, const std::optional<std::string>& socks_address) {
             return network::broadcast_transaction(tx, kind, endpoint, via_tor, socks_address);
           },
   };

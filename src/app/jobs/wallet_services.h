@@ -37,8 +37,8 @@ struct WalletServices {
                                     const std::optional<std::string>& socks_address)>
       broadcast;
   // The phrase window's password check: the vault's phrase for a password.
-  using ReadPhrase =
-      std::function<talvo::Result<platform::SecretBuffer>(const std::filesystem::path& vault, std::string_view password)>;
+  using ReadPhrase = std::function<talvo::Result<platform::SecretBuffer>(const std::filesystem::path& vault,
+                                                                         std::string_view password)>;
   ReadPhrase read_phrase = wallet::read_vault_phrase;
 };
 

@@ -35,9 +35,12 @@ constexpr ImU32 COLOR_RECEIVED = rgb(150, 210, 150);
 
 const Text& direction_text(chain::Direction direction) {
   switch (direction) {
-    case chain::Direction::Received: return texts::HISTORY_RECEIVED;
-    case chain::Direction::Sent: return texts::HISTORY_SENT;
-    case chain::Direction::ToSelf: return texts::HISTORY_TO_SELF;
+    case chain::Direction::Received:
+      return texts::HISTORY_RECEIVED;
+    case chain::Direction::Sent:
+      return texts::HISTORY_SENT;
+    case chain::Direction::ToSelf:
+      return texts::HISTORY_TO_SELF;
   }
   return texts::HISTORY_RECEIVED;
 }
@@ -64,7 +67,8 @@ void cell_text(const std::string& text, ImU32 colour = THEME_LABEL_TEXT) {
 std::shared_ptr<const HistoryTable> rows_of(WalletApp& app) {
   OpenWallet& open = *app.open_wallet;
   if (!open.history && !app.send_job) {
-    open.history = std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(open.wallet.chain)));
+    open.history =
+        std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(open.wallet.chain)));
   }
   return open.history;
 }
@@ -88,11 +92,14 @@ void draw_history_list(WalletApp& app) {
       {tr(language, texts::HISTORY_COLUMN_TYPE),
        widest({tr(language, texts::HISTORY_RECEIVED), tr(language, texts::HISTORY_SENT),
                tr(language, texts::HISTORY_TO_SELF), tr(language, texts::HISTORY_COLUMN_TYPE)})},
-      {tr(language, texts::HISTORY_COLUMN_AMOUNT), widest({"-000000000000", tr(language, texts::HISTORY_COLUMN_AMOUNT)})},
-      {tr(language, texts::HISTORY_COLUMN_FEE), widest({"00000000", tr(language, texts::HISTORY_COLUMN_FEE)})},
+      {tr(language, texts::HISTORY_COLUMN_AMOUNT),
+       widest({"-000000000000", tr(language, texts::HISTORY_COLUMN_AMOUNT)})},
+      {tr(language, texts::HISTORY_COLUMN_FEE),
+       widest({"00000000", tr(language, texts::HISTORY_COLUMN_FEE)})},
       {tr(language, texts::HISTORY_COLUMN_CONFIRMATIONS),
        widest({pending, "000000", tr(language, texts::HISTORY_COLUMN_CONFIRMATIONS)})},
-      {tr(language, texts::HISTORY_COLUMN_DATE), widest({"0000-00-00 00:00", tr(language, texts::HISTORY_COLUMN_DATE)})},
+      {tr(language, texts::HISTORY_COLUMN_DATE),
+       widest({"0000-00-00 00:00", tr(language, texts::HISTORY_COLUMN_DATE)})},
       {tr(language, texts::HISTORY_COLUMN_TXID),
        widest({"00000000…00000000", tr(language, texts::HISTORY_COLUMN_TXID)})},
       {"", ImGui::CalcTextSize(copy).x + 2 * ImGui::GetStyle().FramePadding.x},
@@ -103,16 +110,17 @@ void draw_history_list(WalletApp& app) {
   const float window_height = ImGui::GetMainViewport()->Size.y;
   const float rows_height = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y +
                             static_cast<float>(table->lines.size()) * pt(ROW_HEIGHT) + pt(4);
-  const float list_height = std::min(
-      rows_height,
-      std::clamp(window_height - pt(WINDOW_HEIGHT_AROUND_LIST), pt(LIST_MIN_HEIGHT), pt(LIST_MAX_HEIGHT)));
-  constexpr ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
-                                    ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+  const float list_height = std::min(rows_height, std::clamp(window_height - pt(WINDOW_HEIGHT_AROUND_LIST),
+                                                             pt(LIST_MIN_HEIGHT), pt(LIST_MAX_HEIGHT)));
+  constexpr ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
+                                    ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingFixedFit |
+                                    ImGuiTableFlags_NoSavedSettings;
   // Column widths plus cell padding and the scroll bar: the table's own width,
   // so the window sizes itself around it.
   float width = ImGui::GetStyle().ScrollbarSize;
   for (const Column& column : columns) width += column.width + 2 * ImGui::GetStyle().CellPadding.x;
-  if (!ImGui::BeginTable("##history", static_cast<int>(std::size(columns)), flags, {width, list_height})) return;
+  if (!ImGui::BeginTable("##history", static_cast<int>(std::size(columns)), flags, {width, list_height}))
+    return;
   ImGui::TableSetupScrollFreeze(0, 1);
   int id = 0;
   for (const Column& column : columns) {

@@ -92,7 +92,8 @@ void poll_phrase_window(WalletApp& app) {
     window.error = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON,
                                   "the check ended without an answer");
   } else if (!*answer) {
-    window.error = tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, answer->error().message);
+    window.error =
+        tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, answer->error().message);
   } else {
     window.phrase = std::move(**answer);
   }

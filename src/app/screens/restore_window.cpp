@@ -42,13 +42,15 @@ void restore_wallet(WalletApp& app) {
   }
   auto phrase = wallet::validate_recovery_phrase(app.restore_phrase.view());
   if (!phrase) {
-    app.status = tr_with_detail(language, texts::STATUS_INVALID_PHRASE, texts::SEPARATOR_COLON, phrase.error().message);
+    app.status = tr_with_detail(language, texts::STATUS_INVALID_PHRASE, texts::SEPARATOR_COLON,
+                                phrase.error().message);
     return;
   }
-  auto created = wallet::create_vault(vault_path(), phrase->as_string_view(), app.restore_password.view(), app.network);
+  auto created =
+      wallet::create_vault(vault_path(), phrase->as_string_view(), app.restore_password.view(), app.network);
   if (!created) {
-    app.status =
-        tr_with_detail(language, texts::STATUS_RESTORE_FAILED, texts::SEPARATOR_COLON, created.error().message);
+    app.status = tr_with_detail(language, texts::STATUS_RESTORE_FAILED, texts::SEPARATOR_COLON,
+                                created.error().message);
     return;
   }
   app.password.assign(app.restore_password.view());
@@ -70,16 +72,18 @@ void draw_content(WalletApp& app) {
   vspace(8);
   label(tr(language, texts::RESTORE_NEW_PASSWORD), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   // Enter moves on to the confirmation; Enter there presses the button.
-  if (secret_field("restore_password", app.restore_password, CONTENT_WIDTH, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
+  if (secret_field("restore_password", app.restore_password, CONTENT_WIDTH, 0,
+                   ImGuiInputTextFlags_EnterReturnsTrue)) {
     request_focus_next();
   }
   label(tr(language, texts::RESTORE_CONFIRM_PASSWORD), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
-  const bool enter =
-      secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH, 0, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter = secret_field("restore_confirm", app.restore_confirm, CONTENT_WIDTH, 0,
+                                  ImGuiInputTextFlags_EnterReturnsTrue);
   vspace(10);
   // Disabled while a wallet job runs: a create job may be writing the vault
   // this dialog would write.
-  if (plain_button(tr(language, texts::RESTORE_BUTTON), !app.busy) || (enter && !app.busy)) restore_wallet(app);
+  if (plain_button(tr(language, texts::RESTORE_BUTTON), !app.busy) || (enter && !app.busy))
+    restore_wallet(app);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ void refresh_send_preview(SendPreview& preview, const std::string& recipient, co
 
 std::string send_preview_line(const SendPreview& preview, Language language) {
   if (!preview.fee) return {};
-  return std::string(tr(language, texts::SEND_PREVIEW_FEE)) + texts::SEPARATOR_COLON + std::to_string(*preview.fee) +
-         " sat" + texts::SEPARATOR_DOT + tr(language, texts::SEND_PREVIEW_TOTAL) + texts::SEPARATOR_COLON +
+  return std::string(tr(language, texts::SEND_PREVIEW_FEE)) + texts::SEPARATOR_COLON +
+         std::to_string(*preview.fee) + " sat" + texts::SEPARATOR_DOT +
+         tr(language, texts::SEND_PREVIEW_TOTAL) + texts::SEPARATOR_COLON +
          std::to_string(preview.amount_sats + *preview.fee) + " sat";
 }
 

@@ -44,7 +44,8 @@ void draw_fee_hints(WalletApp& app, bool enabled) {
         std::string(tr(app.language, HINT_TIMES[i])) + texts::SEPARATOR_DOT + rate + (first ? " sat/vB" : "");
     if (!first) same_row(HINT_BUTTON_GAP);
     first = false;
-    if (custom_button(text.c_str(), {0, HINT_BUTTON_HEIGHT}, {.text_size = HINT_TEXT_SIZE, .enabled = enabled}))
+    if (custom_button(text.c_str(), {0, HINT_BUTTON_HEIGHT},
+                      {.text_size = HINT_TEXT_SIZE, .enabled = enabled}))
       app.send_fee_rate = rate;
   }
 }
@@ -116,7 +117,8 @@ void submit_payment(WalletApp& app) {
   if (!app.send_confirmed || app.send_dialog.reviewed != current_inputs(app)) return;
   auto amount = wallet::parse_btc_amount(app.send_amount);
   if (!amount) {
-    app.status = tr_with_detail(language, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    app.status =
+        tr_with_detail(language, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
     withdraw_review(app.send_confirmed, app.send_dialog);
     return;
   }
@@ -158,7 +160,8 @@ void fill_max_amount(WalletApp& app) {
   if (!app.open_wallet || app.send_job) return;
   auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, *fee_rate);
   if (!amount) {
-    app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
+                                amount.error().message);
     return;
   }
   app.send_amount = wallet::format_btc_amount(*amount);

@@ -29,7 +29,8 @@ void draw_network_selector(WalletApp& app) {
   }
   same_row(6);
   // Read after the first button, so a click there shows here in the same frame.
-  if (custom_button(texts::NETWORK_SIGNET_TEST, {138, 30}, toggle_style(app.network == bitcoin::NetworkKind::Signet))) {
+  if (custom_button(texts::NETWORK_SIGNET_TEST, {138, 30},
+                    toggle_style(app.network == bitcoin::NetworkKind::Signet))) {
     app.network = bitcoin::NetworkKind::Signet;
   }
 }
@@ -47,7 +48,8 @@ void draw_start_screen(WalletApp& app) {
   }
   label(tr(language, texts::START_PASSWORD), 14, COLOR_FIELD_LABEL);
   // Enter in either password field presses the main button.
-  bool enter = secret_field("password", app.password, FIELD_WIDTH, FIELD_HEIGHT, ImGuiInputTextFlags_EnterReturnsTrue);
+  bool enter =
+      secret_field("password", app.password, FIELD_WIDTH, FIELD_HEIGHT, ImGuiInputTextFlags_EnterReturnsTrue);
   if (!open_mode) {
     vspace(8);
     label(tr(language, texts::START_CONFIRM_PASSWORD), 14, COLOR_FIELD_LABEL);
@@ -56,11 +58,14 @@ void draw_start_screen(WalletApp& app) {
   }
   vspace(14);
 
-  const Text& main_text = app.busy      ? texts::START_CONNECTING
-                          : open_mode   ? texts::START_OPEN_AND_SYNC
-                                        : texts::START_CREATE_AND_SYNC;
+  const Text& main_text = app.busy    ? texts::START_CONNECTING
+                          : open_mode ? texts::START_OPEN_AND_SYNC
+                                      : texts::START_CREATE_AND_SYNC;
   if (custom_button(tr(language, main_text), {380, 42},
-                    {.fill = MAIN_BUTTON_FILL, .outline = MAIN_BUTTON_OUTLINE, .text_size = 16, .enabled = !app.busy}) ||
+                    {.fill = MAIN_BUTTON_FILL,
+                     .outline = MAIN_BUTTON_OUTLINE,
+                     .text_size = 16,
+                     .enabled = !app.busy}) ||
       (enter && !app.busy)) {
     start_wallet_job(app);
   }
@@ -74,7 +79,7 @@ void draw_start_screen(WalletApp& app) {
   }
   vspace(10);
   label(tr(language, app.network == bitcoin::NetworkKind::Bitcoin ? texts::START_NOTE_BITCOIN
-                                                                   : texts::START_NOTE_SIGNET),
+                                                                  : texts::START_NOTE_SIGNET),
         12, COLOR_NOTE);
   if (!open_mode && plain_button(tr(language, texts::START_RESTORE_BUTTON))) app.restore_open = true;
 }

@@ -54,7 +54,8 @@ std::string figure(const OpenWallet& open, std::uint64_t value) {
 }
 
 const char* network_text(bitcoin::NetworkKind network) {
-  return network == bitcoin::NetworkKind::Bitcoin ? texts::NETWORK_BITCOIN_MAINNET : texts::NETWORK_BITCOIN_SIGNET;
+  return network == bitcoin::NetworkKind::Bitcoin ? texts::NETWORK_BITCOIN_MAINNET
+                                                  : texts::NETWORK_BITCOIN_SIGNET;
 }
 
 }  // namespace
@@ -64,8 +65,8 @@ void draw_wallet_screen(WalletApp& app) {
   const Language language = app.language;
   const wallet::SyncSummary& sync = open.sync;
 
-  counter(tr(language, texts::WALLET_BALANCE), open.sync_error ? UNKNOWN_FIGURE : std::to_string(sync.total) + " sat",
-          32);
+  counter(tr(language, texts::WALLET_BALANCE),
+          open.sync_error ? UNKNOWN_FIGURE : std::to_string(sync.total) + " sat", 32);
   same_row(40);
   counter(tr(language, texts::WALLET_TRANSACTIONS), std::to_string(sync.tx_count), 28);
   history_opener(app);
@@ -75,7 +76,8 @@ void draw_wallet_screen(WalletApp& app) {
   vspace(16);
   label(tr(language, texts::WALLET_RECEIVE_ADDRESS), 13, COLOR_MUTED);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  const Rect main = map_design_rect(MAIN_BOX, {viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y});
+  const Rect main =
+      map_design_rect(MAIN_BOX, {viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y});
   read_only_field("receive_address", open.receive_address, (main.width - pt(35)) / pt(1), 28);
 
   vspace(8);
@@ -112,7 +114,8 @@ void draw_wallet_screen(WalletApp& app) {
   label(std::string(network_text(open.wallet.network)) + texts::SEPARATOR_DOT + texts::BACKEND +
             texts::SEPARATOR_COLON + open.backend_label,
         13, COLOR_MUTED);
-  label(std::string(tr(language, texts::WALLET_CONFIRMED)) + texts::SEPARATOR_COLON + figure(open, sync.confirmed),
+  label(std::string(tr(language, texts::WALLET_CONFIRMED)) + texts::SEPARATOR_COLON +
+            figure(open, sync.confirmed),
         13, COLOR_MUTED);
   label(std::string(tr(language, texts::WALLET_PENDING)) + texts::SEPARATOR_COLON +
             figure(open, sync.trusted_pending + sync.untrusted_pending),

@@ -32,8 +32,9 @@ void begin_dialog(Language language, const Text& title, const char* id, bool* op
     const imgui_internals::Corners bar = imgui_internals::title_bar();
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     const float font = ImGui::GetFontSize();
-    register_widget(WidgetKind::Button, std::string(id) + "_close",
-                    {bar.max.x - 2 * padding.x - font, bar.min.y, font + 2 * padding.x, font + 2 * padding.y});
+    register_widget(
+        WidgetKind::Button, std::string(id) + "_close",
+        {bar.max.x - 2 * padding.x - font, bar.min.y, font + 2 * padding.x, font + 2 * padding.y});
   }
 }
 

@@ -74,7 +74,8 @@ void use_font_atlas(ImFontAtlas& atlas, float content_scale) {
   LoadedFonts& state = loaded();
   state.scale = usable_scale(content_scale);
   for (std::size_t i = 0; i < FONT_SIZES.size(); ++i) {
-    state.fonts[i] = i < static_cast<std::size_t>(atlas.Fonts.Size) ? atlas.Fonts[static_cast<int>(i)] : nullptr;
+    state.fonts[i] =
+        i < static_cast<std::size_t>(atlas.Fonts.Size) ? atlas.Fonts[static_cast<int>(i)] : nullptr;
     if (FONT_SIZES[i] == DEFAULT_FONT_SIZE) ImGui::GetIO().FontDefault = state.fonts[i];
   }
 }

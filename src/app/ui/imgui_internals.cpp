@@ -9,7 +9,8 @@ namespace {
 
 template <class T>
 void wipe_vector(ImVector<T>& vector) {
-  if (vector.Data != nullptr) sodium_memzero(vector.Data, static_cast<std::size_t>(vector.Capacity) * sizeof(T));
+  if (vector.Data != nullptr)
+    sodium_memzero(vector.Data, static_cast<std::size_t>(vector.Capacity) * sizeof(T));
 }
 
 }  // namespace
@@ -71,7 +72,9 @@ ImGuiWindow* focused_window() { return GImGui->NavWindow; }
 
 ImGuiWindow* root_window_of(ImGuiWindow* window) { return window->RootWindow; }
 
-bool stays_behind(ImGuiWindow* window) { return (window->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) != 0; }
+bool stays_behind(ImGuiWindow* window) {
+  return (window->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) != 0;
+}
 
 NavTarget last_item_target() {
   ImGuiContext& g = *GImGui;

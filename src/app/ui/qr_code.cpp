@@ -50,8 +50,8 @@ std::vector<Rect> qr_dark_module_rects(const QrModules& qr, float x, float y, fl
   for (int row = 0; row < qr.size; ++row) {
     for (int column = 0; column < qr.size; ++column) {
       if (!qr.at(row, column)) continue;
-      rects.push_back({x + (column + QR_QUIET_ZONE_MODULES) * module, y + (row + QR_QUIET_ZONE_MODULES) * module,
-                       module + 0.25f, module + 0.25f});
+      rects.push_back({x + (column + QR_QUIET_ZONE_MODULES) * module,
+                       y + (row + QR_QUIET_ZONE_MODULES) * module, module + 0.25f, module + 0.25f});
     }
   }
   return rects;

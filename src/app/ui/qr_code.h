@@ -13,8 +13,8 @@ namespace app {
 inline constexpr int QR_QUIET_ZONE_MODULES = 4;
 
 struct QrModules {
-  int size = 0;             // modules per side
-  std::vector<bool> dark;   // row-major, size * size
+  int size = 0;            // modules per side
+  std::vector<bool> dark;  // row-major, size * size
   bool at(int row, int column) const { return dark[static_cast<std::size_t>(row) * size + column]; }
 };
 

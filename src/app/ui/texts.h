@@ -35,8 +35,10 @@ inline constexpr Text HEADER_TITLE{"TALVO WALLET · ТОЛЬКО BITCOIN", "TALV
 inline constexpr Text ROUTE_TOR_ON{"TOR: ВКЛ", "TOR: ON"};
 inline constexpr Text ROUTE_TOR_OFF{"TOR: ВЫКЛ", "TOR: OFF"};
 inline constexpr Text SUPPORT_BUTTON{"ПОДДЕРЖАТЬ", "SUPPORT"};
-inline constexpr Text ROUTE_LINE_TOR{"Snowflake → Tor → Bitcoin backend", "Snowflake → Tor → Bitcoin backend"};
-inline constexpr Text ROUTE_LINE_DIRECT{"Прямое подключение → Bitcoin backend", "Direct connection → Bitcoin backend"};
+inline constexpr Text ROUTE_LINE_TOR{"Snowflake → Tor → Bitcoin backend",
+                                     "Snowflake → Tor → Bitcoin backend"};
+inline constexpr Text ROUTE_LINE_DIRECT{"Прямое подключение → Bitcoin backend",
+                                        "Direct connection → Bitcoin backend"};
 
 // Status texts of the frame update and the wallet job.
 inline constexpr const char* STATUS_READY = "Готов к запуску";  // Russian only, shown at start
@@ -93,8 +95,9 @@ inline constexpr Text PHRASE_PROMPT{"Введите пароль кошельк�
                                     "Enter the wallet password to show the recovery phrase."};
 inline constexpr Text PHRASE_REVEAL{"ПОКАЗАТЬ", "SHOW"};
 inline constexpr Text PHRASE_CHECKING{"ПРОВЕРКА…", "CHECKING…"};
-inline constexpr Text PHRASE_SHOWN_NOTE{"Никому не показывайте эти слова: с ними можно забрать все средства.",
-                                        "Never show these words to anyone: they give full access to the funds."};
+inline constexpr Text PHRASE_SHOWN_NOTE{
+    "Никому не показывайте эти слова: с ними можно забрать все средства.",
+    "Never show these words to anyone: they give full access to the funds."};
 inline constexpr Text PHRASE_CLOSE{"ЗАКРЫТЬ", "CLOSE"};
 // Restore dialog.
 inline constexpr Text RESTORE_INSTRUCTION{
@@ -120,7 +123,8 @@ inline constexpr Text WALLET_CONFIRMED{"Подтверждено", "Confirmed"};
 inline constexpr Text WALLET_PENDING{"Ожидает", "Pending"};
 inline constexpr Text STATUS_ADDRESS_COPIED{"Адрес скопирован", "Address copied"};
 inline constexpr Text STATUS_RECEIVE_SHOWN{"Адрес получения показан выше", "Receive address is shown above"};
-inline constexpr Text STATUS_SYNC_AGAIN{"Введите пароль для повторной синхронизации", "Enter password to sync again"};
+inline constexpr Text STATUS_SYNC_AGAIN{"Введите пароль для повторной синхронизации",
+                                        "Enter password to sync again"};
 
 // History window, opened from the wallet screen's transaction counter.
 inline constexpr Text HISTORY_TITLE{"История транзакций", "Transaction history"};
@@ -144,8 +148,9 @@ inline constexpr Text SEND_RECIPIENT{"Адрес получателя", "Recipie
 inline constexpr Text SEND_AMOUNT{"Сумма, BTC", "Amount, BTC"};
 inline constexpr Text SEND_MAX{"МАКС", "MAX"};
 inline constexpr Text SEND_FEE_RATE{"Комиссия, sat/vB", "Fee rate, sat/vB"};
-inline constexpr Text SEND_CONFIRM{"Я проверил адрес, сумму и понимаю, что перевод необратим",
-                                   "I checked the address and amount and understand this transfer is irreversible"};
+inline constexpr Text SEND_CONFIRM{
+    "Я проверил адрес, сумму и понимаю, что перевод необратим",
+    "I checked the address and amount and understand this transfer is irreversible"};
 inline constexpr Text SEND_BUTTON{"ПОДПИСАТЬ И ОТПРАВИТЬ", "SIGN & BROADCAST"};
 inline constexpr Text SEND_SENDING{"Отправка…", "Sending…"};
 // The server's fee estimates under the fee rate, by the time to confirmation

@@ -50,7 +50,8 @@ bool custom_button(const char* text, ImVec2 size, const ButtonStyle& style) {
   // theme's focus frame around the button.
   draw->AddRect(min, max, faded(style.outline), radius, 0, pt(1));
   imgui_internals::draw_focus_frame(min, max, imgui_internals::last_item());
-  const ImVec2 text_pos{min.x + (max.x - min.x - text_size.x) * 0.5f, min.y + (max.y - min.y - text_size.y) * 0.5f};
+  const ImVec2 text_pos{min.x + (max.x - min.x - text_size.x) * 0.5f,
+                        min.y + (max.y - min.y - text_size.y) * 0.5f};
   draw->AddText(text_pos, faded(COLOR_WHITE), text, text_end);
 
   register_widget(WidgetKind::Button, text, to_rect(min, max), style.enabled);
