@@ -239,9 +239,11 @@ TEST_F(FundedWallet, AThrowingBroadcastIsABroadcastErrorAndTheWalletStaysUsable)
       fault();
       return {};
     };
+    if (!ui.app().send_confirmed) ui.click(TICK);  // withdrawn by the attempt before
     ui.click(SIGN);
     wait_until_idle(ui);
     EXPECT_EQ(ui.app().status, c.status);
+    EXPECT_FALSE(ui.app().send_confirmed) << "a failed attempt is reviewed again";
     ASSERT_TRUE(ui.app().open_wallet);
     EXPECT_EQ(ui.app().open_wallet->sync.tx_count, 1u) << "nothing recorded";
     EXPECT_EQ(ui.app().open_wallet->wallet.chain.balance().total(), 150'000u);
@@ -250,6 +252,7 @@ TEST_F(FundedWallet, AThrowingBroadcastIsABroadcastErrorAndTheWalletStaysUsable)
   }
 
   ui.app().services = real;
+  ui.click(TICK);
   ui.click(SIGN);
   wait_until_idle(ui);
   EXPECT_TRUE(ui.app().status.starts_with("Transaction sent: ")) << ui.app().status;
