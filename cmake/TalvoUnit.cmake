@@ -3,8 +3,9 @@
 # One static library per source folder src/<name>, target talvo_<name>.
 # Every .cpp of the folder belongs to it, and every .cpp of the SUBFOLDERS
 # named (a large unit's rooms); platform-specific files end in _win.cpp or
-# _posix.cpp and only the one for the current system is built. A main.cpp is
-# an entry point and stays out of the library.
+# _posix.cpp and only the one for the current system is built. A main.cpp
+# (and its entry twins main_win.cpp, main_posix.cpp) is the program and stays
+# out of the library.
 function(talvo_add_unit name)
   cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -17,7 +18,7 @@ function(talvo_add_unit name)
   else()
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/main(_win|_posix)?\\.cpp$")
   if(sources)
     add_library(talvo_${name} STATIC ${sources})
     target_include_directories(talvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

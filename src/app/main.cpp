@@ -1,4 +1,4 @@
-// Entry point: one GLFW window with an OpenGL 3 context, Dear ImGui on top,
+// The program: one GLFW window with an OpenGL 3 context, Dear ImGui on top,
 // and the wallet's state drawn every frame until the window closes.
 //
 // The loop sleeps in glfwWaitEvents while nothing happens; while a wallet job
@@ -25,6 +25,7 @@
 #include "app/frame.h"
 #include "app/frame_pacing.h"
 #include "app/jobs/background_work.h"
+#include "app/program.h"
 #include "app/ui/fonts.h"
 #include "app/wallet_app.h"
 #include "app/window_fit.h"
@@ -32,10 +33,6 @@
 #include "platform/library_search.h"
 #include "platform/startup_error.h"
 #include "platform/window_teardown.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F  // absent from the OpenGL 1.1 header of Windows
@@ -130,7 +127,9 @@ void delete_texture(ImTextureID id) {
   if (texture != 0) glDeleteTextures(1, &texture);
 }
 
-int run() {
+}  // namespace
+
+int run_program() {
   platform::restrict_library_search();  // before anything loads a library
   platform::disable_crash_dumps();      // before any secret is in memory
   // OpenSSL reads no configuration file, whichever library initialises it
@@ -260,12 +259,3 @@ int run() {
   }
   return 0;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-// Built for the GUI subsystem: Windows enters here instead of main.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return run(); }
-#else
-int main() { return run(); }
-#endif
