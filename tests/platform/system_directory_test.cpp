@@ -11,7 +11,8 @@
 namespace platform {
 namespace {
 
-std::string lower(std::string text) {
+// Only the Windows half of the test compares folder names.
+[[maybe_unused]] std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }

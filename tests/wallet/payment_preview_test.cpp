@@ -56,8 +56,9 @@ TEST(PaymentPreview, BuiltPaymentPaysTheFeeThePreviewShowed) {
             *paid, w.chain(), *bitcoin::parse_address(SIGNET_P2WPKH, NetworkKind::Signet), c.amount);
       fees.insert(*preview);
     }
-    if (std::string(c.name).starts_with("random draw"))
+    if (std::string(c.name).starts_with("random draw")) {
       EXPECT_GT(fees.size(), 1u) << "the seed never changed the choice, so this case shows nothing";
+    }
   }
 }
 
