@@ -58,7 +58,8 @@ talvo::Result<PaymentLink> parse_payment_link(std::string_view text) {
   if (address.empty()) return talvo::fail("payment link names no address");
 
   PaymentLink link{recipient_of(address), std::nullopt};
-  std::string_view query = query_start == std::string_view::npos ? std::string_view() : text.substr(query_start + 1);
+  std::string_view query =
+      query_start == std::string_view::npos ? std::string_view() : text.substr(query_start + 1);
   while (!query.empty()) {
     const std::size_t end = query.find('&');
     const std::string_view parameter = query.substr(0, end);
@@ -74,7 +75,8 @@ talvo::Result<PaymentLink> parse_payment_link(std::string_view text) {
       if (!sats) return talvo::fail("payment link amount: " + sats.error().message);
       link.amount = *sats;
     } else if (key.starts_with("req-")) {
-      return talvo::fail("payment link requires \"" + key.substr(4) + "\", which this wallet does not support");
+      return talvo::fail("payment link requires \"" + key.substr(4) +
+                         "\", which this wallet does not support");
     }
     // label, message and anything else not required: ignored.
   }

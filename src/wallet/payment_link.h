@@ -14,7 +14,7 @@
 namespace wallet {
 
 struct PaymentLink {
-  std::string address;                 // as the recipient field takes it
+  std::string address;                  // as the recipient field takes it
   std::optional<std::uint64_t> amount;  // satoshis, when the link names one
 };
 

@@ -96,6 +96,43 @@ TEST(SendReview, AnyChangeToTheFieldsClearsTheTick) {
   }
 }
 
+// A payment link typed into the recipient field fills the recipient and the
+// amount once the field is left; one that cannot be used says why, once, and
+// fills nothing.
+TEST(SendPaymentLink, FillsTheRecipientAndTheAmountOrSaysWhyNot) {
+  const struct {
+    const char* link;
+    const char* recipient;
+    const char* amount;
+    const char* status;
+  } cases[] = {
+      {"BITCOIN:TB1QW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KXPJZSX?amount=0.001&label=Shop", SEND_RECIPIENT, "0.001",
+       ""},
+      {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx", SEND_RECIPIENT, "0.5", ""},
+      {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?req-x=1",
+       "bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?req-x=1", "0.5",
+       "Payment link error: payment link requires \"x\", which this wallet does not support"},
+  };
+  for (const auto& c : cases) {
+    Dialog d({12, 8, 5});
+    d.ui.app().send_recipient.clear();
+    d.ui.app().send_amount = "0.5";
+    d.ui.app().status.clear();
+    d.ui.frame();
+    d.ui.click("send_recipient");
+    d.ui.type(c.link);
+    EXPECT_EQ(d.ui.app().send_amount, "0.5") << "nothing is taken while the field is edited: " << c.link;
+    d.ui.click("send_amount");  // leaves the recipient field
+    d.ui.frame();
+    EXPECT_EQ(d.ui.app().send_recipient, c.recipient) << c.link;
+    EXPECT_EQ(d.ui.app().send_amount, c.amount) << c.link;
+    EXPECT_EQ(d.ui.app().status, c.status) << c.link;
+    d.ui.app().status.clear();
+    d.ui.frame();
+    EXPECT_EQ(d.ui.app().status, "") << "reported once: " << c.link;
+  }
+}
+
 TEST(SendFeeHints, OnlyTheEstimatesTheServerGaveAreShown) {
   const struct {
     Estimates estimates;

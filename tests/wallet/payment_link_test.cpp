@@ -25,8 +25,8 @@ TEST(PaymentLink, TakesTheAddressAndTheAmount) {
       {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?amount=0.001", SIGNET, 100'000},
       // As QR codes carry it: scheme and bech32 address in upper case.
       {"BITCOIN:TB1QW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KXPJZSX?amount=1", SIGNET, 100'000'000},
-      {"  bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?label=Shop&message=Order%2042&amount=0.5\n", SIGNET,
-       50'000'000},
+      {"  bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?label=Shop&message=Order%2042&amount=0.5\n",
+       SIGNET, 50'000'000},
       {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?AMOUNT=0.00000001&&unknown=1", SIGNET, 1},
       // A base58 address keeps its case; the payment's own check judges it.
       {"bitcoin:1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2?amount=20.3", "1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2",
@@ -51,7 +51,8 @@ TEST(PaymentLink, RefusesWhatItCannotHonour) {
       {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?amount=0.001&REQ-pay=x",
        "payment link requires \"pay\", which this wallet does not support"},
       {"bitcoin:?amount=1", "payment link names no address"},
-      {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?amount=1&amount=2", "payment link names the amount twice"},
+      {"bitcoin:tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx?amount=1&amount=2",
+       "payment link names the amount twice"},
       {"tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx", "a payment link starts with bitcoin:"},
   };
   for (const auto& c : cases) {
@@ -64,7 +65,8 @@ TEST(PaymentLink, RefusesWhatItCannotHonour) {
     const std::string text = std::string("bitcoin:") + SIGNET + "?amount=" + amount;
     auto link = parse_payment_link(text);
     ASSERT_FALSE(link) << text;
-    EXPECT_EQ(link.error().message, "payment link amount: " + parse_btc_amount(amount).error().message) << text;
+    EXPECT_EQ(link.error().message, "payment link amount: " + parse_btc_amount(amount).error().message)
+        << text;
   }
   // A link of any length costs no more than its first 2 KiB.
   const std::string huge = std::string("bitcoin:") + SIGNET + "?label=" + std::string(1 << 20, 'x');

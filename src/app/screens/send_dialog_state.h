@@ -31,6 +31,8 @@ struct SendDialogState {
   // to what it holds clears the acknowledgement.
   std::optional<ReviewedInputs> reviewed;
   std::optional<MaxAmountFill> max_fill;
+  // A payment link already reported as unusable, so that it is reported once.
+  std::string refused_link;
 };
 
 // Unticks the acknowledgement: what the user ticks next is reviewed anew.

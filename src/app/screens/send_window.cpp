@@ -13,6 +13,7 @@
 #include "app/ui/fonts.h"
 #include "app/ui/widgets.h"
 #include "wallet/amounts.h"
+#include "wallet/payment_link.h"
 #include "wallet/send_max.h"
 
 namespace app {
@@ -65,6 +66,24 @@ void draw_fee_preview(WalletApp& app) {
     return;
   }
   label(line, PREVIEW_TEXT_SIZE, COLOR_MUTED);
+}
+
+// A payment link typed or pasted into the recipient field fills the
+// recipient and, when it names one, the amount, once the field is left (the
+// field shows its own copy while it is edited). A link that cannot be used
+// is reported once and stays as typed, filling nothing.
+void take_payment_link(WalletApp& app, bool editing) {
+  if (editing || !wallet::is_payment_link(app.send_recipient)) return;
+  if (app.send_dialog.refused_link == app.send_recipient) return;
+  auto link = wallet::parse_payment_link(app.send_recipient);
+  if (!link) {
+    app.send_dialog.refused_link = app.send_recipient;
+    app.status = tr_with_detail(app.language, texts::STATUS_PAYMENT_LINK_ERROR, texts::SEPARATOR_COLON,
+                                link.error().message);
+    return;
+  }
+  app.send_recipient = link->address;
+  if (link->amount) app.send_amount = wallet::format_btc_amount(*link->amount);
 }
 
 ReviewedInputs current_inputs(const WalletApp& app) {
@@ -174,6 +193,7 @@ void draw_content(WalletApp& app) {
   ImGui::Dummy({pt(SEND_CONTENT_WIDTH), 0});
   label(tr(language, texts::SEND_RECIPIENT), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   text_field("send_recipient", &app.send_recipient, SEND_CONTENT_WIDTH);
+  take_payment_link(app, ImGui::IsItemActive());
   vspace(8);
   label(tr(language, texts::SEND_AMOUNT), DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   // The MAX button shares the amount's row; the row keeps the dialog's width.
