@@ -18,24 +18,27 @@ if [ -n "$prefix" ] && [ -d "$prefix/include" ]; then
   includes=(-isystem "$prefix/include" -isystem "$prefix/include/imgui"
     -isystem "$prefix/include/qrcodegen" -isystem "$prefix/include/stb")
 else
-  # Made once; the links are the same for every source.
+  # Made once, the links the same for every source. Checks run in parallel:
+  # each makes its own copy and the first to finish puts it in place.
   if [ ! -e "$scratch/.complete" ]; then
-    mkdir -p "$scratch"
+    mkdir -p "$(dirname "$scratch")"
+    staging=$(mktemp -d "$scratch.XXXXXX")
     multiarch=/usr/include/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
     for name in GLFW nlohmann sodium sodium.h secp256k1.h secp256k1_ecdh.h secp256k1_extrakeys.h \
       secp256k1_preallocated.h secp256k1_recovery.h secp256k1_schnorrsig.h utf8proc.h; do
-      if [ -e "/usr/include/$name" ]; then ln -sfn "/usr/include/$name" "$scratch/$name"; fi
+      if [ -e "/usr/include/$name" ]; then ln -s "/usr/include/$name" "$staging/$name"; fi
     done
-    [ -d "$multiarch/curl" ] && ln -sfn "$multiarch/curl" "$scratch/curl"
+    [ -d "$multiarch/curl" ] && ln -s "$multiarch/curl" "$staging/curl"
     # OpenSSL's configuration header lives in the multiarch folder.
     if [ -d /usr/include/openssl ]; then
-      mkdir -p "$scratch/openssl"
-      ln -sf /usr/include/openssl/* "$scratch/openssl/"
+      mkdir "$staging/openssl"
+      ln -s /usr/include/openssl/* "$staging/openssl/"
       for header in "$multiarch"/openssl/*.h; do
-        [ -e "$header" ] && ln -sf "$header" "$scratch/openssl/"
+        [ -e "$header" ] && ln -sf "$header" "$staging/openssl/"
       done
     fi
-    touch "$scratch/.complete"
+    touch "$staging/.complete"
+    mv -T "$staging" "$scratch" 2>/dev/null || rm -rf "$staging"
   fi
   includes=(-isystem "$scratch" -isystem /usr/include/imgui -isystem /usr/include/qrcodegen
     -isystem /usr/include/stb)
