@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/white_space.h"
 #include "wallet/amounts.h"
 
 namespace wallet {
@@ -12,13 +13,6 @@ namespace {
 constexpr std::string_view SCHEME = "bitcoin:";
 // A link longer than this is no address and amount: it is refused unread.
 constexpr std::size_t MAX_LINK_LENGTH = 2048;
-
-std::string_view trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -45,10 +39,12 @@ std::string recipient_of(std::string_view address) {
 
 }  // namespace
 
-bool is_payment_link(std::string_view text) { return starts_with_ignoring_case(trimmed(text), SCHEME); }
+bool is_payment_link(std::string_view text) {
+  return starts_with_ignoring_case(platform::trim_white_space(text), SCHEME);
+}
 
 talvo::Result<PaymentLink> parse_payment_link(std::string_view text) {
-  text = trimmed(text);
+  text = platform::trim_white_space(text);
   if (!starts_with_ignoring_case(text, SCHEME)) return talvo::fail("a payment link starts with bitcoin:");
   if (text.size() > MAX_LINK_LENGTH)
     return talvo::fail("payment link is longer than " + std::to_string(MAX_LINK_LENGTH) + " characters");

@@ -106,9 +106,19 @@ void keep_review_current(WalletApp& app) {
   }
 }
 
+// Puts the most the open wallet can pay the typed recipient at `fee_rate`,
+// spending every coin with no change, in the amount field, and remembers it
+// as MAX's fill; or says why nothing can be paid.
+talvo::Result<void> put_max_amount(WalletApp& app, std::uint64_t fee_rate) {
+  auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, fee_rate);
+  if (!amount) return std::unexpected(amount.error());
+  app.send_amount = wallet::format_btc_amount(*amount);
+  app.send_dialog.max_fill = MaxAmountFill{app.send_amount, app.send_fee_rate, app.send_recipient};
+  return {};
+}
+
 // After MAX the amount follows the fee rate and the recipient, until the
-// user edits the amount. A rate that does not parse, or a wallet that cannot
-// pay at it, leaves the amount alone: the preview line says what is wrong.
+// user edits the amount.
 void follow_max_amount(WalletApp& app) {
   std::optional<MaxAmountFill>& fill = app.send_dialog.max_fill;
   if (!fill) return;
@@ -120,11 +130,10 @@ void follow_max_amount(WalletApp& app) {
   fill->fee_rate = app.send_fee_rate;
   fill->recipient = app.send_recipient;
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
-  if (!fee_rate || *fee_rate == 0 || !app.open_wallet || app.send_job) return;
-  auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, *fee_rate);
-  if (!amount) return;
-  fill->amount = wallet::format_btc_amount(*amount);
-  app.send_amount = fill->amount;
+  if (!fee_rate || !app.open_wallet || app.send_job) return;
+  // A rate the wallet cannot pay at leaves the amount alone: the preview line
+  // under the fields says why.
+  (void)put_max_amount(app, *fee_rate);
 }
 
 // Parses the inputs on the GUI thread and, with a wallet open, moves its
@@ -142,7 +151,7 @@ void submit_payment(WalletApp& app) {
     return;
   }
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
-  if (!fee_rate || *fee_rate == 0) {
+  if (!fee_rate) {
     app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
     withdraw_review(app.send_confirmed, app.send_dialog);
     return;
@@ -172,19 +181,15 @@ void submit_payment(WalletApp& app) {
 void fill_max_amount(WalletApp& app) {
   const Language language = app.language;
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
-  if (!fee_rate || *fee_rate == 0) {
+  if (!fee_rate) {
     app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
     return;
   }
   if (!app.open_wallet || app.send_job) return;
-  auto amount = wallet::max_payable_amount(app.open_wallet->wallet.chain, app.send_recipient, *fee_rate);
-  if (!amount) {
+  if (auto put = put_max_amount(app, *fee_rate); !put) {
     app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
-                                amount.error().message);
-    return;
+                                put.error().message);
   }
-  app.send_amount = wallet::format_btc_amount(*amount);
-  app.send_dialog.max_fill = MaxAmountFill{app.send_amount, app.send_fee_rate, app.send_recipient};
 }
 
 void draw_content(WalletApp& app) {
