@@ -39,14 +39,16 @@ BackendAnswer answer_of(BackendKind kind, const std::string& endpoint, chain::Up
   return {kind, endpoint, std::move(update), fee_estimates, stop};
 }
 
-// An accepting server answers with the transaction's id; any other answer
-// means it took something else for this transaction.
+// An accepting server answers with the transaction's id. Any other answer
+// to a request it did not refuse leaves open whether it sent the
+// transaction on: the failure says so by its kind.
 talvo::Result<void> check_broadcast_answer(const bitcoin::Transaction& tx, const nlohmann::json& answer) {
   const bitcoin::Hash256 txid = bitcoin::compute_txid(tx);
   if (answer.is_string() && bitcoin::txid_from_hex(answer.get<std::string>()) == txid) return {};
-  return talvo::fail("server answered the broadcast with " +
-                     answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                     " instead of the transaction id " + bitcoin::txid_to_hex(txid));
+  return talvo::fail(talvo::ErrorKind::unknown_outcome,
+                     "server answered the broadcast with " +
+                         answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                         " instead of the transaction id " + bitcoin::txid_to_hex(txid));
 }
 
 talvo::Result<ElectrumClient> connect_electrum(const std::string& endpoint,

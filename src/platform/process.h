@@ -55,7 +55,10 @@ class Process {
   // The exit status when the child has ended, nothing while it runs.
   talvo::Result<std::optional<ExitStatus>> try_wait();
   // Ends the child at once: TerminateProcess with exit code 1 on Windows,
-  // SIGKILL elsewhere. A child that has already ended is not an error.
+  // SIGKILL elsewhere, where each child leads a process group of its own and
+  // the whole group is killed, so what the child started (a script's
+  // programs, Tor's transport) ends with it. A child that has already ended
+  // is not an error.
   talvo::Result<void> terminate();
   talvo::Result<ExitStatus> wait();
 

@@ -69,6 +69,8 @@ talvo::Result<int> fork_and_exec(SpawnRequest& request) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A group of its own, so that terminate() reaches everything it starts.
+    setpgid(0, 0);
     int error = 0;
     if (directory != nullptr && chdir(directory) != 0) {
       error = errno;
@@ -210,6 +212,8 @@ talvo::Result<std::optional<ExitStatus>> Process::try_wait() {
 talvo::Result<void> Process::terminate() {
   if (pid_ <= 0) return talvo::fail(NO_CHILD_PROCESS);
   if (status_) return {};  // reaped: the id may belong to someone else by now
+  // The group first: the child may have left it, so the child itself too.
+  (void)kill(-pid_, SIGKILL);
   if (kill(pid_, SIGKILL) != 0 && errno != ESRCH) return talvo::fail(last_system_error_text());
   return {};
 }

@@ -16,6 +16,9 @@ enum class ErrorKind {
   timeout,    // a time limit passed
   server,     // a server refused or answered with something unusable
   io,         // a connection, file or process failed
+  // A server answered a request that changes something (a broadcast) in a
+  // way that neither confirms nor refuses it: it may have taken effect.
+  unknown_outcome,
 };
 
 struct Error {

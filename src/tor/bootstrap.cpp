@@ -355,7 +355,7 @@ talvo::Result<TorRuntime> start_tor_runtime(const TorStartOptions& options) {
       return talvo::fail(address + " is already in use; close the other Tor process first");
     }
   }
-  auto paths = locate_tor_runtime();
+  auto paths = locate_tor_runtime(options.watch.cancelled);
   if (!paths) return std::unexpected(paths.error());
   if (cancelled(options.watch))
     return talvo::fail(talvo::ErrorKind::cancelled, std::string(BOOTSTRAP_CANCELLED));

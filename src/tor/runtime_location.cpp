@@ -2,6 +2,7 @@
 #include "tor/runtime_location.h"
 
 #include <string>
+#include <thread>
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
@@ -60,13 +61,23 @@ std::optional<fs::path> find_setup_script() {
   return std::nullopt;
 }
 
-talvo::Result<void> run_setup_script(const fs::path& script) {
+talvo::Result<void> run_setup_script(const fs::path& script, const CancelCheck& cancelled) {
   auto options = platform::script_process_options(script);
   if (!options) return std::unexpected(options.error());
   auto process = platform::start_process(*options);
   if (!process) return std::unexpected(process.error());
-  auto status = process->wait();
-  if (!status) return std::unexpected(status.error());
+  std::optional<platform::ExitStatus> status;
+  while (!status) {
+    if (cancelled && cancelled()) {
+      (void)process->terminate();
+      (void)process->wait();
+      return talvo::fail(talvo::ErrorKind::cancelled, std::string(SETUP_CANCELLED));
+    }
+    auto polled = process->try_wait();
+    if (!polled) return std::unexpected(polled.error());
+    status = *polled;
+    if (!status) std::this_thread::sleep_for(SETUP_SCRIPT_POLL);
+  }
   if (!status->success()) {
     return talvo::fail("Tor runtime setup failed with status " + platform::exit_status_text(*status));
   }
@@ -152,7 +163,7 @@ talvo::Result<RuntimePaths> prepare_user_runtime(const fs::path& source_root) {
   return RuntimePaths{std::move(*tor), std::move(*lyrebird)};
 }
 
-talvo::Result<RuntimePaths> locate_tor_runtime() {
+talvo::Result<RuntimePaths> locate_tor_runtime(const CancelCheck& cancelled) {
   auto root = find_source_runtime();
   if (!root) {
     auto script = find_setup_script();
@@ -162,7 +173,7 @@ talvo::Result<RuntimePaths> locate_tor_runtime() {
     }
     print_line("Embedded Tor runtime not found.");
     print_line("Fetching the official Tor Expert Bundle (first TOR run only)...");
-    auto installed = run_setup_script(*script);
+    auto installed = run_setup_script(*script, cancelled);
     if (!installed) return std::unexpected(installed.error());
     root = find_source_runtime();
     if (!root) {

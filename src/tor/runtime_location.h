@@ -11,9 +11,12 @@
 // whose files are unchanged is reused as it is, any other is copied anew.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,8 +47,18 @@ std::optional<std::pair<std::filesystem::path, std::filesystem::path>> find_runt
 std::optional<std::filesystem::path> find_source_runtime();
 // The setup script directly inside the first candidate root that has it.
 std::optional<std::filesystem::path> find_setup_script();
-// Runs the setup script to its end; a non-zero exit is a failure.
-talvo::Result<void> run_setup_script(const std::filesystem::path& script);
+// Asked while the setup script runs; true ends it.
+using CancelCheck = std::function<bool()>;
+
+// The message of a setup run ended by its cancel check.
+inline constexpr std::string_view SETUP_CANCELLED = "cancelled";
+// How often a running setup script is asked about `cancelled`.
+inline constexpr std::chrono::milliseconds SETUP_SCRIPT_POLL{20};
+
+// Runs the setup script to its end; a non-zero exit is a failure. Once
+// `cancelled` answers true the script and what it started are ended and the
+// run fails as cancelled.
+talvo::Result<void> run_setup_script(const std::filesystem::path& script, const CancelCheck& cancelled = {});
 
 // The working-copy folder: <user data folder>/TALVO_WALLET/tor8.
 talvo::Result<std::filesystem::path> user_runtime_folder();
@@ -53,6 +66,6 @@ talvo::Result<std::filesystem::path> user_runtime_folder();
 talvo::Result<RuntimePaths> prepare_user_runtime(const std::filesystem::path& source_root);
 
 // Source runtime (fetched by the setup script when missing), then working copy.
-talvo::Result<RuntimePaths> locate_tor_runtime();
+talvo::Result<RuntimePaths> locate_tor_runtime(const CancelCheck& cancelled = {});
 
 }  // namespace tor

@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/automation/widget_dump.h"
 #include "app/screens/history_table.h"
 #include "app_test_support.h"
+#include "send_dialog.h"
 #include "bitcoin/address.h"
 #include "bitcoin/transaction.h"
 #include "scoped_environment.h"
@@ -122,6 +126,38 @@ TEST(HistoryWindow, ClosesWithTheWallet) {
   h.ui.frame();
   EXPECT_FALSE(h.ui.app().history_open);
   EXPECT_FALSE(h.ui.shows(TITLE));
+}
+
+// A payment takes the wallet to its worker; the history, never opened
+// before, still shows the rows the wallet had when it left.
+TEST(HistoryWindow, ShowsTheRowsWhileAPaymentHoldsTheWallet) {
+  History h(3);
+  auto gate = std::make_shared<std::promise<void>>();
+  h.ui.app().services.broadcast = [released = gate->get_future().share()](
+                                      const bitcoin::Transaction&, network::BackendKind, const std::string&,
+                                      bool, const std::optional<std::string>&) -> talvo::Result<void> {
+    released.wait();
+    return talvo::fail("not sent: the test holds the payment");
+  };
+  WalletApp& app = h.ui.app();
+  app.send_open = true;
+  app.send_recipient = testing::SEND_RECIPIENT;
+  app.send_amount = "0.00000600";
+  app.send_fee_rate = "1";
+  h.ui.frame();
+  app.send_confirmed = true;
+  h.ui.frame();
+  h.ui.click("SIGN & BROADCAST");
+  ASSERT_TRUE(app.send_job) << app.status;
+  app.history_open = true;
+  for (int i = 0; i < 3; ++i) h.ui.frame();
+  EXPECT_TRUE(h.ui.shows(TITLE));
+  EXPECT_FALSE(h.ui.shows("No transactions yet"));
+  EXPECT_EQ(h.shown("COPY"), 3);
+  gate->set_value();
+  testing::wait_until_idle(h.ui);
+  EXPECT_FALSE(app.send_job);
+  EXPECT_TRUE(app.status.starts_with("Broadcast error: ")) << app.status;
 }
 
 TEST(HistoryWindow, FitsTheSmallestAndTheDefaultWindowInBothLanguages) {

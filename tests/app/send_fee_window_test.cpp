@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/jobs/wallet_job.h"
+#include "app/screens/fee_guard_lines.h"
 #include "app_test_support.h"
 #include "bitcoin/address.h"
 #include "chainsim_process.h"
@@ -156,7 +157,12 @@ TEST(SendFeeHints, HintsAndTheFeeLineFitTheDialogAtTheSmallSizes) {
                    << size.x << "x" << size.y << (language == Language::Russian ? " ru" : " en"));
       Dialog d({1234, 567, 89}, size);  // wide figures: the widest row likely
       d.ui.app().language = language;
+      d.ui.app().send_fee_rate = "1";  // and the warning below the slowest hint
       for (int i = 0; i < 3; ++i) d.ui.frame();
+      const std::string below = tr_filled(language, texts::SEND_BELOW_SLOWEST_HINT,
+                                          {tr(language, texts::SEND_HINT_6_BLOCKS), "89"});
+      const auto warning = d.ui.find(below);
+      ASSERT_TRUE(warning) << below;
       const auto window = d.ui.find(tr(language, texts::SEND_TITLE));
       const auto fee_rate = d.ui.find("send_fee_rate");
       const auto sign = d.ui.find(tr(language, texts::SEND_BUTTON));
@@ -174,6 +180,8 @@ TEST(SendFeeHints, HintsAndTheFeeLineFitTheDialogAtTheSmallSizes) {
           EXPECT_GE(r.x, hints[i - 1].rect.x + hints[i - 1].rect.width) << hints[i].label;
         }
       }
+      EXPECT_LE(warning->rect.y + warning->rect.height, sign->rect.y);
+      EXPECT_LE(warning->rect.x + warning->rect.width, window->rect.x + window->rect.width);
       EXPECT_LE(sign->rect.y + sign->rect.height, window->rect.y + window->rect.height);
       EXPECT_GE(window->rect.y, 0);
       EXPECT_LE(window->rect.x + window->rect.width, size.x);
@@ -269,6 +277,47 @@ TEST_F(FundedForFeeLine, TheLineFollowsTheFieldsAndIsWorkedOutOnlyWhenOneChanges
   ASSERT_TRUE(fee);
   EXPECT_EQ(russian, std::vector<std::string>{"Комиссия: " + std::to_string(*fee) +
                                               " sat · Итого: " + std::to_string(100'000 + *fee) + " sat"});
+}
+
+// The issue's own case: 500 sat/vB on 50 000 sat. The warning sits between
+// the fee line and the acknowledgement, inside the dialog, in both languages,
+// and goes once the rate is usual again.
+TEST_F(FundedForFeeLine, AHighFeeIsCalledOutBeforeTheAcknowledgement) {
+  ui.app().send_recipient = SEND_RECIPIENT;
+  ui.app().send_amount = "0.0005";
+  ui.app().send_fee_rate = "500";
+  ui.frame();
+  const auto fee = shown_fee(50'000);
+  ASSERT_TRUE(fee);
+  const std::string share = percent_of(*fee, 50'000, Language::English);
+  EXPECT_GE(*fee, 500u * 110) << "one input and two outputs at 500 sat/vB at least";
+  const std::string warning =
+      "High fee: " + share + " of the amount, over twice the server's ~10 min estimate (12 sat/vB)";
+  EXPECT_EQ(labels_starting("High fee: "), std::vector<std::string>{warning});
+  const auto line = ui.find(warning);
+  const auto fee_line = labels_starting("Fee: ");
+  const auto tick = ui.find(tr(Language::English, texts::SEND_CONFIRM));
+  const auto window = ui.find(tr(Language::English, texts::SEND_TITLE));
+  ASSERT_TRUE(line && tick && window && fee_line.size() == 1);
+  EXPECT_GE(line->rect.y, ui.find(fee_line[0])->rect.y + ui.find(fee_line[0])->rect.height);
+  EXPECT_LE(line->rect.y + line->rect.height, tick->rect.y);
+  EXPECT_LE(line->rect.x + line->rect.width, window->rect.x + window->rect.width);
+
+  ui.app().language = Language::Russian;
+  ui.frame();
+  EXPECT_EQ(labels_starting("Высокая комиссия: "),
+            std::vector<std::string>{"Высокая комиссия: " + percent_of(*fee, 50'000, Language::Russian) +
+                                     " от суммы, вдвое выше оценки сервера на ~10 мин (12 sat/vB)"});
+
+  ui.app().language = Language::English;
+  ui.frame();
+  ui.click("~30 min · 7");
+  EXPECT_TRUE(labels_starting("High fee: ").empty());
+  ui.app().send_fee_rate = "2";
+  ui.frame();
+  EXPECT_EQ(
+      labels_starting("Below "),
+      std::vector<std::string>{"Below the server's ~1 h estimate (3 sat/vB): the payment may wait long"});
 }
 
 TEST_F(FundedForFeeLine, TheBroadcastPaymentPaysTheFeeTheLineShowed) {

@@ -184,6 +184,29 @@ TEST_F(FundedWallet, PaymentReachesChainsimAndTheFiguresChangeAtOnce) {
   EXPECT_NE(history.dump().find(txid), std::string::npos) << history.dump();
 }
 
+// A server that does not refuse the payment but answers with another id may
+// have relayed it: the wallet counts it as sent, so a retry cannot pay twice.
+TEST_F(FundedWallet, AnAnswerWithAnotherIdIsRecordedAsPending) {
+  const std::string other(64, 'b');
+  chainsim.add_fault(
+      {{"server", "electrum"}, {"match", "transaction.broadcast"}, {"action", "result"}, {"result", other}});
+  chainsim.add_fault({{"server", "esplora"}, {"match", "^/tx$"}, {"action", "result"}, {"result", other}});
+  ui.click(SIGN);
+  wait_until_idle(ui);
+  const std::string& status = ui.app().status;
+  const std::string said =
+      "The server answered with another ID; the transaction is recorded as pending so it is not paid twice: ";
+  ASSERT_TRUE(status.starts_with(said)) << status;
+  const std::size_t fee_at = status.find(" · fee: ");
+  ASSERT_NE(fee_at, std::string::npos) << status;
+  const std::uint64_t fee = std::stoull(status.substr(fee_at + 8));
+  const OpenWallet& open = *ui.app().open_wallet;
+  EXPECT_EQ(open.sync.tx_count, 2u);
+  EXPECT_EQ(open.sync.total, 150'000u - 50'000u - fee);
+  EXPECT_FALSE(ui.app().send_open);
+  EXPECT_FALSE(ui.app().send_confirmed);
+}
+
 TEST_F(FundedWallet, WhileSendingNothingClosesTheWallet) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   ui.app().services.broadcast = [release](const bitcoin::Transaction&, network::BackendKind,

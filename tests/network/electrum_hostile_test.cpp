@@ -25,6 +25,8 @@ TEST_F(ElectrumHostile, BroadcastIsJudgedByItsOwnAnswerAndItsTxid) {
     const char* name;
     nlohmann::json rule;
     std::string message;  // empty: accepted
+    // Whether the payment may have gone out: an answer that is not a refusal.
+    talvo::ErrorKind kind = talvo::ErrorKind::unknown_outcome;
   } cases[] = {
       {"handshake refused, transaction accepted",
        {{"match", "server.version"}, {"action", "error"}, {"code", 1}, {"message", "unsupported client"}},
@@ -37,7 +39,8 @@ TEST_F(ElectrumHostile, BroadcastIsJudgedByItsOwnAnswerAndItsTxid) {
        "server answered the broadcast with true instead of the transaction id " + txid},
       {"refused",
        {{"match", "transaction.broadcast"}, {"action", "error"}, {"code", 1}, {"message", "no"}},
-       "Electrum server error: {\"code\":1,\"message\":\"no\"}"},
+       "Electrum server error: {\"code\":1,\"message\":\"no\"}",
+       talvo::ErrorKind::server},
   };
   for (auto& c : cases) {
     sim().clear_faults();
@@ -49,6 +52,7 @@ TEST_F(ElectrumHostile, BroadcastIsJudgedByItsOwnAnswerAndItsTxid) {
     } else {
       ASSERT_FALSE(sent) << c.name;
       EXPECT_EQ(sent.error().message, c.message) << c.name;
+      EXPECT_EQ(sent.error().kind, c.kind) << c.name;
     }
   }
 }

@@ -188,6 +188,7 @@ TEST_F(EsploraBackend, BroadcastIsJudgedByTheIdItAnswers) {
     } else {
       ASSERT_FALSE(sent) << c.name;
       EXPECT_EQ(sent.error().message, c.message) << c.name;
+      EXPECT_EQ(sent.error().kind, talvo::ErrorKind::unknown_outcome) << c.name << ": may have gone out";
     }
   }
 }

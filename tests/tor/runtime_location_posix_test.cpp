@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "runtime_location_fixture.h"
 
 namespace tor {
@@ -68,6 +72,45 @@ TEST_F(RuntimeLocation, SetupScriptOutcomes) {
       EXPECT_EQ(read_file(located->tor_exe), "fetched\n");
     }
   }
+}
+
+// Whether `pid` names a process that has not ended: an ended one that its
+// new parent has not reaped yet (a zombie) counts as ended.
+bool running(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const auto after_name = text.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] != 'Z';
+}
+
+// CANCEL while the setup script runs ends the script and what it started
+// (here a `sleep` in the background, as a build would start a compiler).
+TEST_F(RuntimeLocation, CancelEndsTheSetupScriptAndWhatItStarted) {
+  write_file(home / "setup_tor_runtime.sh",
+             "sleep 300 &\necho $! > \"$(dirname \"$0\")/started.pid.new\"\n"
+             "mv \"$(dirname \"$0\")/started.pid.new\" \"$(dirname \"$0\")/started.pid\"\nwait\n");
+  const fs::path pid_file = home / "started.pid";
+  int asked = 0;
+  ::testing::internal::CaptureStdout();
+  auto located = locate_tor_runtime([&] {
+    ++asked;
+    return fs::exists(pid_file);
+  });
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(located.has_value());
+  EXPECT_EQ(located.error().kind, talvo::ErrorKind::cancelled);
+  EXPECT_EQ(located.error().message, "cancelled");
+  EXPECT_GT(asked, 1) << "asked while the script ran, not only once";
+  std::string started;
+  std::ifstream(pid_file) >> started;
+  ASSERT_FALSE(started.empty());
+  // SIGKILL is delivered at once, the end of the process follows it; the
+  // bound only keeps a broken kill from hanging the test.
+  for (int i = 0; i < 500 && running(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(running(started)) << "the script's background program outlived CANCEL";
+  EXPECT_FALSE(fs::exists(data / "TALVO_WALLET" / "tor8")) << "nothing is prepared after CANCEL";
 }
 
 }  // namespace

@@ -24,12 +24,15 @@ void build_and_broadcast(SendOutcome& outcome, const SendRequest& request, const
   outcome.stage = SendOutcome::Stage::BroadcastFailed;
   auto broadcast = services.broadcast(payment->transaction, request.kind, request.endpoint, request.via_tor,
                                       request.socks_address);
-  if (!broadcast) {
+  if (!broadcast && broadcast.error().kind != talvo::ErrorKind::unknown_outcome) {
     outcome.error = broadcast.error().message;
     return;
   }
+  // A server that answered with something other than the id may still have
+  // relayed the payment: it is kept as sent, so its coins are not spent again.
+  outcome.stage = broadcast ? SendOutcome::Stage::Sent : SendOutcome::Stage::SentAnswerDiffers;
+  if (!broadcast) outcome.error = broadcast.error().message;
   outcome.payment = std::move(*payment);
-  outcome.stage = SendOutcome::Stage::Sent;
 }
 
 }  // namespace

@@ -36,12 +36,14 @@ struct SendRequest {
 };
 
 struct SendOutcome {
-  enum class Stage { Sent, BuildFailed, BroadcastFailed };
+  // SentAnswerDiffers: the server did not refuse the payment but answered
+  // with something other than its id; it may have been relayed.
+  enum class Stage { Sent, SentAnswerDiffers, BuildFailed, BroadcastFailed };
 
   wallet::LoadedWallet wallet;  // always handed back
   Stage stage = Stage::Sent;
-  std::optional<wallet::SignedPayment> payment{};  // when sent
-  std::string error{};                             // the failing step's message otherwise
+  std::optional<wallet::SignedPayment> payment{};  // when sent, either way
+  std::string error{};  // the failing step's message, or the server's differing answer
 };
 
 using SendReceiver = platform::OneShotReceiver<SendOutcome>;

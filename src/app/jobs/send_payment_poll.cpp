@@ -1,11 +1,13 @@
 #include "app/jobs/send_payment_poll.h"
 
 #include <chrono>
+#include <iostream>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "app/ui/status_detail.h"
 #include "bitcoin/transaction.h"
 #include "wallet/payment.h"
 #include "wallet/sync_summary.h"
@@ -25,7 +27,7 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   OpenWallet& open = *app.open_wallet;
   open.wallet = std::move(outcome.wallet);
   // A failed attempt is reviewed again before the next.
-  if (outcome.stage != SendOutcome::Stage::Sent) withdraw_review(app.send_confirmed, app.send_dialog);
+  if (!outcome.payment) withdraw_review(app.send_confirmed, app.send_dialog);
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
@@ -37,6 +39,7 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
           tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
       return;
     case SendOutcome::Stage::Sent:
+    case SendOutcome::Stage::SentAnswerDiffers:
       break;
   }
   const wallet::SignedPayment& payment = *outcome.payment;
@@ -47,9 +50,11 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const network::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
   open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
   open.sync.fee_estimates = estimates;
-  app.status = std::string(tr(language, texts::STATUS_TRANSACTION_SENT)) + texts::SEPARATOR_COLON + txid +
-               texts::SEPARATOR_DOT + tr(language, texts::FEE) + texts::SEPARATOR_COLON +
-               std::to_string(payment.fee) + " sat";
+  const Text& sent = outcome.stage == SendOutcome::Stage::Sent ? texts::STATUS_TRANSACTION_SENT
+                                                               : texts::STATUS_SENT_ANSWER_DIFFERS;
+  if (outcome.stage == SendOutcome::Stage::SentAnswerDiffers) write_full_detail(std::cerr, outcome.error);
+  app.status = std::string(tr(language, sent)) + texts::SEPARATOR_COLON + txid + texts::SEPARATOR_DOT +
+               tr(language, texts::FEE) + texts::SEPARATOR_COLON + std::to_string(payment.fee) + " sat";
   app.send_recipient.clear();
   app.send_amount.clear();
   app.send_open = false;

@@ -41,4 +41,12 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
   return table;
 }
 
+std::shared_ptr<const HistoryTable> history_rows(OpenWallet& open) {
+  if (!open.history) {
+    open.history =
+        std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(open.wallet.chain)));
+  }
+  return open.history;
+}
+
 }  // namespace app

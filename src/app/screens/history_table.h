@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jobs/open_wallet.h"
 #include "chain/history.h"
 
 namespace app {
@@ -34,6 +35,11 @@ struct HistoryTable {
 inline constexpr const char* UNKNOWN_FEE = "—";
 
 HistoryTable make_history_table(std::span<const chain::HistoryRow> rows);
+
+// The rows of `open`'s wallet, made now unless made since its last change.
+// Called before the wallet is handed to a worker too, so that the history
+// window can show the rows while the wallet is away.
+std::shared_ptr<const HistoryTable> history_rows(OpenWallet& open);
 
 // "2026-12-16 10:05" in the user's time zone; "—" when it cannot be shown.
 std::string format_local_date(std::uint64_t unix_seconds);

@@ -63,14 +63,10 @@ void cell_text(const std::string& text, ImU32 colour = THEME_LABEL_TEXT) {
 
 // The rows of the open wallet, made now if the wallet changed since. While a
 // payment is under way the wallet is with its worker: the rows made before
-// stay, and none are made.
+// it left stay, and none are made.
 std::shared_ptr<const HistoryTable> rows_of(WalletApp& app) {
-  OpenWallet& open = *app.open_wallet;
-  if (!open.history && !app.send_job) {
-    open.history =
-        std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(open.wallet.chain)));
-  }
-  return open.history;
+  if (app.send_job) return app.open_wallet->history;
+  return history_rows(*app.open_wallet);
 }
 
 void draw_history_list(WalletApp& app) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/fee_guard_lines.h"
+#include "app/screens/history_table.h"
 #include "app/ui/dialog.h"
 #include "app/ui/fonts.h"
 #include "app/ui/widgets.h"
@@ -66,6 +68,23 @@ void draw_fee_preview(WalletApp& app) {
     return;
   }
   label(line, PREVIEW_TEXT_SIZE, COLOR_MUTED);
+}
+
+// Warnings about the fee rate under the preview, in the status colour, each
+// wrapped to the dialog's width; nothing while there is nothing to say.
+void draw_fee_guard(WalletApp& app) {
+  if (!app.open_wallet) return;
+  const bool preview_current = app.send_preview.computed && app.send_preview.fee_rate == app.send_fee_rate;
+  const FeeGuardInput input{
+      .fee_rate_sat_per_vb = wallet::parse_fee_rate(app.send_fee_rate),
+      .fee_sats = preview_current ? app.send_preview.fee : std::nullopt,
+      .amount_sats = preview_current ? app.send_preview.amount_sats : 0,
+      .hints = app.open_wallet->sync.fee_estimates,
+  };
+  for (const std::string& line : fee_guard_lines(input, app.language)) {
+    vspace(2);
+    label(line, PREVIEW_TEXT_SIZE, COLOR_STATUS, SEND_CONTENT_WIDTH);
+  }
 }
 
 // A payment link typed or pasted into the recipient field fills the
@@ -159,6 +178,7 @@ void submit_payment(WalletApp& app) {
   if (!app.open_wallet) return;
 
   OpenWallet& open = *app.open_wallet;
+  (void)history_rows(open);  // the history window shows them while the wallet is away
   SendRequest request{
       .wallet = std::move(open.wallet),
       .recipient = app.send_recipient,
@@ -215,6 +235,7 @@ void draw_content(WalletApp& app) {
   draw_fee_hints(app, !sending);
   follow_max_amount(app);
   draw_fee_preview(app);
+  draw_fee_guard(app);
   vspace(10);
   keep_review_current(app);
   check_box(tr(language, texts::SEND_CONFIRM), &app.send_confirmed);

@@ -17,6 +17,21 @@ std::string tr_with_detail(Language language, const Text& prefix, const char* se
   return out;
 }
 
+std::string tr_filled(Language language, const Text& text, std::initializer_list<std::string_view> values) {
+  const std::string_view pattern = tr(language, text);
+  std::string out;
+  std::size_t from = 0;
+  for (const std::string_view value : values) {
+    const std::size_t at = pattern.find("{}", from);
+    if (at == std::string_view::npos) break;
+    out.append(pattern.substr(from, at - from));
+    out.append(value);
+    from = at + 2;
+  }
+  out.append(pattern.substr(from));
+  return out;
+}
+
 namespace texts {
 
 std::span<const Text> all_pairs() {

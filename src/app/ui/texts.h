@@ -7,8 +7,10 @@
 // ("EN", "BITCOIN MAINNET", ...) are plain constants at the end.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -28,6 +30,10 @@ constexpr const char* tr(Language language, const Text& text) {
 // shows it (the whole detail goes to the standard error stream when cut).
 std::string tr_with_detail(Language language, const Text& prefix, const char* separator,
                            const std::string& detail);
+
+// The side of `text` for `language` with each "{}" replaced by the next of
+// `values`, in order; a "{}" beyond the values stays as it is.
+std::string tr_filled(Language language, const Text& text, std::initializer_list<std::string_view> values);
 
 namespace texts {
 
