@@ -189,6 +189,25 @@ type_into() {
   xdotool type --delay 15 "$2"
   sleep 0.2
 }
+# Puts $2 on the clipboard, clicks the text field $1 and pastes it there
+# (ctrl+v): the way to enter text xdotool would type wrongly.
+paste_into() {
+  printf '%s' "$2" | xclip -selection clipboard -i
+  click "$1"
+  for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
+  [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
+  press_key ctrl+v
+  sleep 0.2
+}
+# Clicks the text field $1, selects all it holds and types $2 over it.
+retype_into() {
+  click "$1"
+  for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
+  [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
+  press_key ctrl+a
+  xdotool type --delay 15 "$2"
+  sleep 0.2
+}
 # Expects the widget labelled $1 to be drawn disabled.
 expect_disabled() {
   wait_for "$1"

@@ -57,6 +57,10 @@ check_cancel_during_sync() {
   [ "$status" = "Wallet opened offline; sync failed: cancelled" ] || fail "status \"$status\" after CANCEL"
   wait_gone "CANCEL"
   expect_disabled "SEND"
+  # Offline the sums are unknown, not zero.
+  wait_for "—"
+  [ -z "$(widget "0 sat")" ] || fail "an offline wallet shows \"0 sat\""
+  shots_of offline
   curl -fsS -X POST "$control/faults/clear" >/dev/null || fail "chainsim kept its faults"
   click "SYNC"
   wait_for "OPEN TALVO WALLET" 60

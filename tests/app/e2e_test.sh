@@ -105,10 +105,22 @@ wait_for "1"
 recipient=tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx
 click "SEND"
 wait_for "Send Bitcoin"
-type_into "send_recipient" "$recipient"
-type_into "send_amount" "0.001"
+# A payment link, pasted as a QR reader gives it (upper case), fills the
+# recipient and the amount once the field is left.
+paste_into "send_recipient" "BITCOIN:${recipient^^}?amount=0.001&label=e2e"
+click "send_amount"
+# A fee rate far above the server's estimates is called out before paying.
+retype_into "send_fee_rate" "300"
+high=$(wait_for_prefix "High fee: ")
+case "$high" in
+  *" of the amount, over twice the server's ~10 min estimate ("*" sat/vB)") ;;
+  *) fail "high-fee line \"$high\"" ;;
+esac
+shots_of send-high-fee
+echo "e2e: $high"
 # The server's "~10 min" estimate fills the fee rate; the fee line follows.
 hinted=$(press_fee_hint 100000)
+wait_gone "$high"
 read -r hint_rate shown_fee <<<"$hinted"
 click "I checked the address and amount and understand this transfer is irreversible"
 shots_of send
