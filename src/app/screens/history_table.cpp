@@ -16,7 +16,7 @@ std::string format_local_date(std::uint64_t unix_seconds) {
   return text;
 }
 
-HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
+HistoryTable make_history_table(std::span<const chain::HistoryRow> rows, const SpeedUpCheck& can_speed_up) {
   HistoryTable table;
   auto txids = std::make_shared<std::vector<std::string>>();
   table.lines.reserve(rows.size());
@@ -33,6 +33,7 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
         .confirmations = row.is_pending() ? "" : std::to_string(row.confirmations),
         .date = format_local_date(row.time),
         .short_txid = txid.substr(0, 8) + "…" + txid.substr(txid.size() - 8),
+        .can_speed_up = can_speed_up && can_speed_up(row),
     };
     table.lines.push_back(std::move(line));
     txids->push_back(std::move(txid));
