@@ -125,6 +125,7 @@ TEST_F(SpeedUp, TheReplacementTakesTheOriginalsPlaceOnTheServerInTheHistoryAndTh
   const auto new_fee = shown_new_fee();
   ASSERT_TRUE(new_fee);
   EXPECT_FALSE(ui.find(SIGN_REPLACE)->enabled) << "not before the review";
+  chainsim.clear_log();
   sign_replacement();
 
   // The status names the replacement and the fee the dialog showed.
@@ -141,7 +142,18 @@ TEST_F(SpeedUp, TheReplacementTakesTheOriginalsPlaceOnTheServerInTheHistoryAndTh
       bitcoin::to_hex(bitcoin::serialize_transaction(replacement)), spent_coins(replacement),
       {{"fee", *new_fee}, {"sequence", 0xFFFFFFFDu}});
   EXPECT_TRUE(verdict["ok"].get<bool>()) << verdict.dump();
-  // The node evicted the original.
+  // Broadcast once, to the backend that synchronised the wallet; the node
+  // evicted the original.
+  ASSERT_EQ(ui.app().open_wallet->backend_label, "ESPLORA · DIRECT");
+  int esplora_posts = 0;
+  for (const auto& entry : chainsim.request_log()) {
+    EXPECT_NE(entry.value("method", ""), "blockchain.transaction.broadcast");
+    if (entry.value("method", "") != "POST") continue;
+    EXPECT_EQ(entry.value("path", ""), "/tx");
+    EXPECT_EQ(entry.value("body", ""), bitcoin::to_hex(bitcoin::serialize_transaction(replacement)));
+    ++esplora_posts;
+  }
+  EXPECT_EQ(esplora_posts, 1);
   EXPECT_EQ(mempool(), std::vector<std::string>{new_txid});
   // The history lists the replacement, not the original; the figures follow.
   const auto ids = history_ids();
