@@ -17,6 +17,7 @@
 #include "app/screens/phrase_window.h"
 #include "app/screens/restore_window.h"
 #include "app/screens/send_window.h"
+#include "app/screens/speed_up_window.h"
 #include "app/screens/start_screen.h"
 #include "app/screens/support_window.h"
 #include "app/screens/wallet_screen.h"
@@ -61,7 +62,8 @@ void end_fixed_area() {
 }
 
 // Every dialog, in drawing order: the history window lies under every other
-// one. One table, so drawing and Escape always know the same dialogs.
+// one, the speed-up dialog it opens right above it. One table, so drawing and Escape always know the same
+// dialogs.
 struct Dialog {
   const char* id;
   bool& (*open)(WalletApp& app);
@@ -73,6 +75,8 @@ struct Dialog {
 constexpr Dialog DIALOGS[] = {
     {HISTORY_WINDOW_ID, [](WalletApp& app) -> bool& { return app.history_open; }, draw_history_window,
      [](WalletApp& app) { app.history_open = false; }},
+    {SPEED_UP_WINDOW_ID, [](WalletApp& app) -> bool& { return app.speed_up.open; }, draw_speed_up_window,
+     close_speed_up_window},
     {SUPPORT_WINDOW_ID, [](WalletApp& app) -> bool& { return app.support_open; }, draw_support_window,
      [](WalletApp& app) { app.support_open = false; }},
     {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window,

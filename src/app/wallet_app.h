@@ -17,6 +17,7 @@
 #include "app/screens/phrase_window.h"
 #include "app/screens/send_dialog_state.h"
 #include "app/screens/send_preview.h"
+#include "app/screens/speed_up_state.h"
 #include "app/ui/backdrop_picture.h"
 #include "app/ui/secret_text.h"
 #include "app/ui/texts.h"
@@ -81,6 +82,8 @@ struct WalletApp {
   bool restore_open = false;
   // History window shown; it closes with the wallet.
   bool history_open = false;
+  // SPEED UP of a pending payment: its dialog.
+  SpeedUpState speed_up;
   // SHOW PHRASE: its password, check and shown words.
   PhraseWindowState phrase_window;
 };

@@ -36,9 +36,33 @@ std::uint64_t payment_base_weight(const bitcoin::Bytes& recipient_script) {
   return 4 * (4 + 1 + 1 + output_size(recipient_script) + 4) + 2;
 }
 
-talvo::Result<void> check_fee_guard(const PaymentPlan& plan) {
-  const std::uint64_t rate = mul_div(plan.fee, 1000, plan.weight, Rounding::kDown).value_or(UINT64_MAX);
+talvo::Result<void> check_fee_guard(std::uint64_t fee, std::uint64_t planned_weight) {
+  const std::uint64_t rate = mul_div(fee, 1000, planned_weight, Rounding::kDown).value_or(UINT64_MAX);
   if (rate > MAX_FEE_RATE_SAT_PER_KWU) return absurd_fee_rate(rate);
+  return {};
+}
+
+talvo::Result<void> check_fee_guard(const PaymentPlan& plan) {
+  return check_fee_guard(plan.fee, plan.weight);
+}
+
+talvo::Result<void> sign_wallet_inputs(bitcoin::Transaction& tx,
+                                       const std::vector<const chain::OwnedOutput*>& spent,
+                                       const KeyLookup& keys) {
+  // Sign every input; one whose key does not match its script stays unsigned.
+  const bitcoin::Bip143Hashes hashes = bitcoin::bip143_hashes(tx);
+  bool all_signed = true;
+  for (std::size_t i = 0; i < spent.size(); ++i) {
+    const chain::OwnedOutput& coin = *spent[i];
+    auto key = keys(coin.owner.keychain, coin.owner.index);
+    if (!key) return std::unexpected(key.error());
+    if (bitcoin::p2wpkh_script(key->public_key().hash()) != coin.txout.script_pubkey) {
+      all_signed = false;
+      continue;
+    }
+    tx.inputs[i].witness = bitcoin::sign_p2wpkh_input(tx, hashes, i, *key, coin.txout.value);
+  }
+  if (!all_signed) return talvo::fail("transaction could not be fully signed");
   return {};
 }
 
@@ -122,20 +146,8 @@ talvo::Result<SignedPayment> build_signed_payment(chain::Wallet& wallet, const K
   shuffle(tx.outputs, random);
   const std::uint64_t fee = plan->fee;
 
-  // Sign every input; one whose key does not match its script stays unsigned.
-  const bitcoin::Bip143Hashes hashes = bitcoin::bip143_hashes(tx);
-  bool all_signed = true;
-  for (std::size_t i = 0; i < spent.size(); ++i) {
-    const chain::OwnedOutput& coin = *spent[i];
-    auto key = keys(coin.owner.keychain, coin.owner.index);
-    if (!key) return std::unexpected(key.error());
-    if (bitcoin::p2wpkh_script(key->public_key().hash()) != coin.txout.script_pubkey) {
-      all_signed = false;
-      continue;
-    }
-    tx.inputs[i].witness = bitcoin::sign_p2wpkh_input(tx, hashes, i, *key, coin.txout.value);
-  }
-  if (!all_signed) return talvo::fail("transaction could not be fully signed");
+  if (auto signed_all = sign_wallet_inputs(tx, spent, keys); !signed_all)
+    return std::unexpected(signed_all.error());
   if (auto guarded = check_fee_guard(*plan); !guarded) return std::unexpected(guarded.error());
   return SignedPayment{std::move(tx), fee};
 }

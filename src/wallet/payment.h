@@ -84,6 +84,15 @@ talvo::Result<PaymentPlan> plan_payment(const chain::Wallet& wallet, std::string
 // transaction's) must not pass MAX_FEE_RATE_SAT_PER_KWU. The preview and the
 // builder judge this one weight, so they refuse exactly the same payments.
 talvo::Result<void> check_fee_guard(const PaymentPlan& plan);
+// The same guard for any planned transaction: `fee` over `planned_weight`.
+talvo::Result<void> check_fee_guard(std::uint64_t fee, std::uint64_t planned_weight);
+
+// Signs input i of `tx` for the wallet's coin spent[i] (BIP143, P2WPKH).
+// Fails with "transaction could not be fully signed" when a key does not
+// match its coin's script, or with the key lookup's error.
+talvo::Result<void> sign_wallet_inputs(bitcoin::Transaction& tx,
+                                       const std::vector<const chain::OwnedOutput*>& spent,
+                                       const KeyLookup& keys);
 
 // The fee of plan_payment's plan, shown before signing; fails exactly when
 // the builder's fee guard would.

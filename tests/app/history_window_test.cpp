@@ -186,6 +186,35 @@ TEST(HistoryWindow, FitsTheSmallestAndTheDefaultWindowInBothLanguages) {
   }
 }
 
+// A pending payment of the wallet to someone else, spending a coin it
+// received: its row alone gets SPEED UP, which fits the smallest window in
+// either language and opens the speed-up dialog over the history.
+TEST(HistoryWindow, APendingPaymentHasASpeedUpButtonThatFitsTheSmallestWindow) {
+  for (const Language language : {Language::Russian, Language::English}) {
+    History h(1, {820, 460});
+    OpenWallet& open = *h.ui.app().open_wallet;
+    const bitcoin::Hash256 received = *bitcoin::txid_from_hex(h.txids.front());
+    bitcoin::Transaction payment;
+    payment.inputs.push_back({{received, 0}, {}, bitcoin::SEQUENCE_RBF_ENABLED, {}});
+    payment.outputs.push_back({500, *bitcoin::parse_address("tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx",
+                                                            bitcoin::NetworkKind::Signet)});
+    open.wallet.chain.insert_unconfirmed(payment, FIRST_SEEN + 10);
+    h.ui.app().language = language;
+    h.open();
+    const char* speed_up = tr(language, texts::HISTORY_SPEED_UP);
+    EXPECT_EQ(h.shown(speed_up), 1) << "the payment's row only";
+    const auto window = h.ui.find(tr(language, texts::HISTORY_TITLE));
+    const auto button = h.ui.find(speed_up);
+    ASSERT_TRUE(window && button);
+    EXPECT_LE(button->rect.x + button->rect.width, window->rect.x + window->rect.width);
+    EXPECT_LE(window->rect.x + window->rect.width, 820);
+    h.ui.click(speed_up);
+    h.ui.frame();
+    EXPECT_TRUE(h.ui.app().speed_up.open);
+    EXPECT_TRUE(h.ui.shows(tr(language, texts::SPEED_UP_TITLE)));
+  }
+}
+
 TEST(HistoryTable, RowsAsText) {
   std::optional<talvo::test::ScopedTimeZone> zone(std::in_place, "UTC");
   const bitcoin::Hash256 id =

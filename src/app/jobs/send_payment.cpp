@@ -15,8 +15,11 @@ namespace {
 // stage it belongs to; the wallet stays in `outcome` throughout.
 void build_and_broadcast(SendOutcome& outcome, const SendRequest& request, const WalletServices& services) {
   outcome.stage = SendOutcome::Stage::BuildFailed;
-  auto payment = wallet::build_signed_payment(outcome.wallet, request.recipient, request.amount_sats,
-                                              request.fee_rate_sat_per_vb, {.random = request.random});
+  auto payment = request.replaces
+                     ? wallet::build_replacement(outcome.wallet, *request.replaces,
+                                                 request.fee_rate_sat_per_vb, {.random = request.random})
+                     : wallet::build_signed_payment(outcome.wallet, request.recipient, request.amount_sats,
+                                                    request.fee_rate_sat_per_vb, {.random = request.random});
   if (!payment) {
     outcome.error = payment.error().message;
     return;
@@ -38,7 +41,7 @@ void build_and_broadcast(SendOutcome& outcome, const SendRequest& request, const
 }  // namespace
 
 SendOutcome run_send(SendRequest request, const WalletServices& services) {
-  SendOutcome outcome{.wallet = std::move(request.wallet)};
+  SendOutcome outcome{.wallet = std::move(request.wallet), .replaced = request.replaces};
   // A fault in either step (out of memory, a throwing library) ends the
   // payment like a refusal at that step: the worker still hands the wallet
   // back, and the program goes on.

@@ -1,4 +1,6 @@
-// Building, signing and broadcasting a payment away from the GUI thread.
+// Building, signing and broadcasting a payment away from the GUI thread: a
+// new payment, or the replacement of a pending one at a higher fee rate
+// (speed-up).
 //
 // The send dialog parses the amount and the fee rate on the GUI thread, then
 // moves the open wallet's LoadedWallet into a SendRequest and starts a worker
@@ -16,6 +18,7 @@
 #include "platform/one_shot_channel.h"
 #include "wallet/loaded_wallet.h"
 #include "wallet/payment.h"
+#include "wallet/replacement.h"
 #include "wallet/sync_summary.h"
 
 namespace app {
@@ -33,6 +36,9 @@ struct SendRequest {
   // Coin selection's draws; empty means the system's generator. The send
   // dialog hands in its fee preview's, so the payment is the one it showed.
   wallet::RandomSource random{};
+  // Set for a speed-up: the pending payment to replace at the fee rate
+  // above; the recipient and amount are then the original's and unused.
+  std::optional<bitcoin::Hash256> replaces{};
 };
 
 struct SendOutcome {
@@ -43,7 +49,8 @@ struct SendOutcome {
   wallet::LoadedWallet wallet;  // always handed back
   Stage stage = Stage::Sent;
   std::optional<wallet::SignedPayment> payment{};  // when sent, either way
-  std::string error{};  // the failing step's message, or the server's differing answer
+  std::string error{};                         // the failing step's message, or the server's differing answer
+  std::optional<bitcoin::Hash256> replaced{};  // the request's `replaces`
 };
 
 using SendReceiver = platform::OneShotReceiver<SendOutcome>;

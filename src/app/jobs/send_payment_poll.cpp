@@ -10,6 +10,7 @@
 #include "app/ui/status_detail.h"
 #include "bitcoin/transaction.h"
 #include "wallet/payment.h"
+#include "wallet/replacement.h"
 #include "wallet/sync_summary.h"
 
 namespace app {
@@ -21,13 +22,22 @@ std::uint64_t seconds_since_epoch() {
   return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
+// The dialog that started the job: its review must be given again.
+void withdraw_started_review(WalletApp& app, const SendOutcome& outcome) {
+  if (outcome.replaced) {
+    withdraw_speed_up_review(app.speed_up);
+  } else {
+    withdraw_review(app.send_confirmed, app.send_dialog);
+  }
+}
+
 void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const Language language = app.language;
   if (!app.open_wallet) return;  // cannot happen: nothing closes the wallet while a payment runs
   OpenWallet& open = *app.open_wallet;
   open.wallet = std::move(outcome.wallet);
   // A failed attempt is reviewed again before the next.
-  if (!outcome.payment) withdraw_review(app.send_confirmed, app.send_dialog);
+  if (!outcome.payment) withdraw_started_review(app, outcome);
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
@@ -45,16 +55,28 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   const wallet::SignedPayment& payment = *outcome.payment;
   const std::string txid = bitcoin::txid_to_hex(bitcoin::compute_txid(payment.transaction));
   const std::uint64_t now = seconds_since_epoch();
-  wallet::record_payment(open.wallet.chain, payment.transaction, now);
+  if (outcome.replaced) {
+    // The replacement takes the original's place in the history and figures.
+    wallet::record_replacement(open.wallet.chain, payment.transaction, *outcome.replaced, now);
+  } else {
+    wallet::record_payment(open.wallet.chain, payment.transaction, now);
+  }
   open.history.reset();
   const network::FeeEstimates estimates = open.sync.fee_estimates;  // still the server's latest word
   open.sync = wallet::summarize_wallet(open.wallet.chain, open.sync.kind, open.sync.endpoint);
   open.sync.fee_estimates = estimates;
-  const Text& sent = outcome.stage == SendOutcome::Stage::Sent ? texts::STATUS_TRANSACTION_SENT
-                                                               : texts::STATUS_SENT_ANSWER_DIFFERS;
+  const Text& done = outcome.stage == SendOutcome::Stage::SentAnswerDiffers
+                         ? texts::STATUS_SENT_ANSWER_DIFFERS
+                     : outcome.replaced ? texts::STATUS_SPED_UP
+                                        : texts::STATUS_TRANSACTION_SENT;
   if (outcome.stage == SendOutcome::Stage::SentAnswerDiffers) write_full_detail(std::cerr, outcome.error);
-  app.status = std::string(tr(language, sent)) + texts::SEPARATOR_COLON + txid + texts::SEPARATOR_DOT +
+  app.status = std::string(tr(language, done)) + texts::SEPARATOR_COLON + txid + texts::SEPARATOR_DOT +
                tr(language, texts::FEE) + texts::SEPARATOR_COLON + std::to_string(payment.fee) + " sat";
+  if (outcome.replaced) {
+    app.speed_up.open = false;
+    withdraw_speed_up_review(app.speed_up);
+    return;
+  }
   app.send_recipient.clear();
   app.send_amount.clear();
   app.send_open = false;
@@ -74,6 +96,7 @@ void poll_send_job(WalletApp& app) {
   // more, so it is closed like after "SYNC".
   app.open_wallet.reset();
   withdraw_review(app.send_confirmed, app.send_dialog);
+  withdraw_speed_up_review(app.speed_up);
   app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
                               "payment ended without a result");
 }

@@ -1,6 +1,7 @@
 // Taking a finished payment's outcome on the GUI thread and applying it: the
-// wallet back in the open wallet, the payment recorded, the status, and the
-// send dialog closed once the payment went out.
+// wallet back in the open wallet, the payment (or the replacement of a sped-up
+// one) recorded, the status, and the dialog that started it closed once it
+// went out.
 #pragma once
 
 #include "app/wallet_app.h"

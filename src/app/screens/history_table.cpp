@@ -5,6 +5,7 @@
 
 #include "bitcoin/transaction.h"
 #include "platform/local_time.h"
+#include "wallet/replacement.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ std::string format_local_date(std::uint64_t unix_seconds) {
   return text;
 }
 
-HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
+HistoryTable make_history_table(std::span<const chain::HistoryRow> rows, const SpeedUpCheck& can_speed_up) {
   HistoryTable table;
   auto txids = std::make_shared<std::vector<std::string>>();
   table.lines.reserve(rows.size());
@@ -33,6 +34,7 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
         .confirmations = row.is_pending() ? "" : std::to_string(row.confirmations),
         .date = format_local_date(row.time),
         .short_txid = txid.substr(0, 8) + "…" + txid.substr(txid.size() - 8),
+        .can_speed_up = can_speed_up && can_speed_up(row),
     };
     table.lines.push_back(std::move(line));
     txids->push_back(std::move(txid));
@@ -43,8 +45,14 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows) {
 
 std::shared_ptr<const HistoryTable> history_rows(OpenWallet& open) {
   if (!open.history) {
+    const chain::Wallet& wallet = open.wallet.chain;
+    // A pending payment to someone else that the wallet can replace.
+    const auto can_speed_up = [&wallet](const chain::HistoryRow& row) {
+      return row.is_pending() && row.direction == chain::Direction::Sent &&
+             wallet::replaceable_payment(wallet, row.txid).has_value();
+    };
     open.history =
-        std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(open.wallet.chain)));
+        std::make_shared<const HistoryTable>(make_history_table(chain::wallet_history(wallet), can_speed_up));
   }
   return open.history;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@ struct HistoryLine {
   std::string confirmations;  // empty while pending
   std::string date;           // "2026-12-16 10:05", in the local time zone
   std::string short_txid;     // first and last 8 digits around "…"
+  bool can_speed_up = false;  // a pending payment the wallet can replace
 };
 
 struct HistoryTable {
@@ -34,7 +36,11 @@ struct HistoryTable {
 
 inline constexpr const char* UNKNOWN_FEE = "—";
 
-HistoryTable make_history_table(std::span<const chain::HistoryRow> rows);
+// Which rows get a SPEED UP button; none when empty.
+using SpeedUpCheck = std::function<bool(const chain::HistoryRow& row)>;
+
+HistoryTable make_history_table(std::span<const chain::HistoryRow> rows,
+                                const SpeedUpCheck& can_speed_up = {});
 
 // The rows of `open`'s wallet, made now unless made since its last change.
 // Called before the wallet is handed to a worker too, so that the history

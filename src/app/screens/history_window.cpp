@@ -1,8 +1,10 @@
 // History window: the open wallet's transactions, pending first, then from
 // the newest block down; per row the direction, the signed amount, the fee,
 // confirmations, the date and the shortened transaction id with a button
-// that copies the whole id. The rows are made once per change of the wallet
-// (OpenWallet::history); a list clipper draws only those in view.
+// that copies the whole id, and for a pending payment the wallet can
+// replace, a SPEED UP button that opens the speed-up dialog. The rows are
+// made once per change of the wallet (OpenWallet::history); a list clipper
+// draws only those in view.
 #include "app/screens/history_window.h"
 
 #include <imgui.h>
@@ -15,9 +17,11 @@
 
 #include "app/automation/widget_registry.h"
 #include "app/screens/history_table.h"
+#include "app/screens/speed_up_window.h"
 #include "app/ui/dialog.h"
 #include "app/ui/fonts.h"
 #include "app/ui/widgets.h"
+#include "bitcoin/transaction.h"
 
 namespace app {
 namespace {
@@ -80,6 +84,7 @@ void draw_history_list(WalletApp& app) {
   ScopedFont font(TEXT_SIZE);
   const char* pending = tr(language, texts::HISTORY_PENDING);
   const char* copy = tr(language, texts::HISTORY_COPY);
+  const char* speed_up = tr(language, texts::HISTORY_SPEED_UP);
   struct Column {
     const char* title;
     float width;
@@ -99,6 +104,7 @@ void draw_history_list(WalletApp& app) {
       {tr(language, texts::HISTORY_COLUMN_TXID),
        widest({"00000000…00000000", tr(language, texts::HISTORY_COLUMN_TXID)})},
       {"", ImGui::CalcTextSize(copy).x + 2 * ImGui::GetStyle().FramePadding.x},
+      {"", ImGui::CalcTextSize(speed_up).x + 2 * ImGui::GetStyle().FramePadding.x},
   };
 
   // As high as the rows need, up to what the window leaves for the list; a
@@ -158,6 +164,14 @@ void draw_history_list(WalletApp& app) {
       if (custom_button(copy, {0, COPY_BUTTON_HEIGHT}, {.fill = STYLED_NORMAL_FILL, .text_size = 12})) {
         ImGui::SetClipboardText(txids[static_cast<std::size_t>(row)].c_str());
         app.status = tr(language, texts::STATUS_TXID_COPIED);
+      }
+      ImGui::TableNextColumn();
+      // Not while a payment is under way: the wallet is with its worker.
+      if (line.can_speed_up &&
+          custom_button(speed_up, {0, COPY_BUTTON_HEIGHT},
+                        {.fill = STYLED_ACCENT_FILL, .text_size = 12, .enabled = !app.send_job})) {
+        if (auto txid = bitcoin::txid_from_hex(txids[static_cast<std::size_t>(row)]))
+          open_speed_up_window(app, *txid);
       }
       ImGui::PopID();
     }
