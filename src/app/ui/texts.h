@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "app/ui/status_detail.h"
+
 namespace app {
 
 enum class Language { Russian, English };
@@ -28,6 +30,11 @@ constexpr const char* tr(Language language, const Text& text) {
 // shows it (the whole detail goes to the standard error stream when cut).
 std::string tr_with_detail(Language language, const Text& prefix, const char* separator,
                            const std::string& detail);
+
+// The same line, and the prefix, `separator` and whole_detail(detail) behind
+// it, for the status details window.
+StatusWithWhole tr_with_whole_detail(Language language, const Text& prefix, const char* separator,
+                                     const std::string& detail);
 
 namespace texts {
 
