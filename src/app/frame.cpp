@@ -15,10 +15,13 @@
 #include "app/screens/backup_window.h"
 #include "app/screens/history_window.h"
 #include "app/screens/phrase_window.h"
+#include "app/screens/receive_window.h"
 #include "app/screens/restore_window.h"
 #include "app/screens/send_window.h"
 #include "app/screens/speed_up_window.h"
 #include "app/screens/start_screen.h"
+#include "app/screens/status_line.h"
+#include "app/screens/status_window.h"
 #include "app/screens/support_window.h"
 #include "app/screens/wallet_screen.h"
 #include "app/ui/dialog.h"
@@ -35,6 +38,7 @@ namespace {
 
 // Inner horizontal margin of the two boxes' content.
 constexpr float BOX_MARGIN_X = 18;
+constexpr float ROUTE_LINE_TEXT_SIZE = 13;
 
 constexpr ImGuiWindowFlags FIXED_AREA_FLAGS =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
@@ -61,8 +65,9 @@ void end_fixed_area() {
   ImGui::End();
 }
 
-// Every dialog, in drawing order: the history window lies under every other
-// one, the speed-up dialog it opens right above it. One table, so drawing and Escape always know the same
+// Every dialog, in drawing order: the history and receive windows lie under
+// every other one, the speed-up dialog the history opens right above them,
+// the status details over all. One table, so drawing and Escape always know the same
 // dialogs.
 struct Dialog {
   const char* id;
@@ -77,6 +82,8 @@ constexpr Dialog DIALOGS[] = {
      [](WalletApp& app) { app.history_open = false; }},
     {SPEED_UP_WINDOW_ID, [](WalletApp& app) -> bool& { return app.speed_up.open; }, draw_speed_up_window,
      close_speed_up_window},
+    {RECEIVE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.receive_open; }, draw_receive_window,
+     [](WalletApp& app) { app.receive_open = false; }},
     {SUPPORT_WINDOW_ID, [](WalletApp& app) -> bool& { return app.support_open; }, draw_support_window,
      [](WalletApp& app) { app.support_open = false; }},
     {SEND_WINDOW_ID, [](WalletApp& app) -> bool& { return app.send_open; }, draw_send_window,
@@ -92,6 +99,9 @@ constexpr Dialog DIALOGS[] = {
      [](WalletApp& app) { app.restore_open = false; }},
     {PHRASE_WINDOW_ID, [](WalletApp& app) -> bool& { return app.phrase_window.open; }, draw_phrase_window,
      close_phrase_window},
+    // Opened from the header over whatever is shown.
+    {STATUS_DETAILS_WINDOW_ID, [](WalletApp& app) -> bool& { return app.status_details_open; },
+     draw_status_details_window, [](WalletApp& app) { app.status_details_open = false; }},
 };
 
 void draw_dialogs(WalletApp& app) {
@@ -171,14 +181,20 @@ void draw_header(WalletApp& app) {
   vspace(6);
   draw_top_controls(app);
   vspace(7);
-  label(app.status, 15, COLOR_STATUS, width);
-  vspace(4);
-  label(tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT), 13, COLOR_MUTED,
-        width);
-  if (app.busy && app.job_progress) {
-    if (auto bootstrap = app.job_progress->tor_bootstrap())
-      draw_tor_progress(app.language, *bootstrap, width);
+  const char* route_line = tr(app.language, app.use_tor ? texts::ROUTE_LINE_TOR : texts::ROUTE_LINE_DIRECT);
+  std::optional<tor::BootstrapStatus> bootstrap;
+  if (app.busy && app.job_progress) bootstrap = app.job_progress->tor_bootstrap();
+  // The status takes what the lines under it leave of the box.
+  float below_status = vspace_height(4);
+  {
+    ScopedFont font(ROUTE_LINE_TEXT_SIZE);
+    below_status += ImGui::CalcTextSize(route_line, nullptr, false, pt(width)).y;
   }
+  if (bootstrap) below_status += tor_progress_height(app.language, *bootstrap, width);
+  draw_status_line(app, width, ImGui::GetContentRegionAvail().y - below_status);
+  vspace(4);
+  label(route_line, ROUTE_LINE_TEXT_SIZE, COLOR_MUTED, width);
+  if (bootstrap) draw_tor_progress(app.language, *bootstrap, width);
 }
 
 void update_frame(WalletApp& app) {

@@ -10,6 +10,16 @@
 
 namespace app {
 
+void set_status_with_detail(WalletApp& app, const Text& prefix, const char* separator,
+                            const std::string& detail) {
+  app.status_whole = tr_with_whole_detail(app.language, prefix, separator, detail);
+  app.status = app.status_whole.line;
+}
+
+const std::string& whole_status(const WalletApp& app) {
+  return app.status_whole.line == app.status ? app.status_whole.whole : app.status;
+}
+
 WalletApp create_app(const TextureUploader& upload_texture) {
   apply_theme();
   enable_keyboard_navigation();

@@ -20,6 +20,7 @@
 #include "app/screens/speed_up_state.h"
 #include "app/ui/backdrop_picture.h"
 #include "app/ui/secret_text.h"
+#include "app/ui/status_detail.h"
 #include "app/ui/texts.h"
 #include "bitcoin/network.h"
 
@@ -57,6 +58,13 @@ struct WalletApp {
   SecretText password{PASSWORD_CAPACITY};
   SecretText password_confirm{PASSWORD_CAPACITY};
   std::string status = texts::STATUS_READY;
+  // The whole cleaned text behind `status` when a detail from a lower layer
+  // was cut for the line (set_status_with_detail).
+  StatusWithWhole status_whole;
+  // The status details window, opened from the status line, and the whole
+  // status as it read when opened.
+  bool status_details_open = false;
+  std::string status_details_text;
   std::string donation_address;
   std::string donation_input;
   std::string send_recipient;
@@ -84,9 +92,23 @@ struct WalletApp {
   bool history_open = false;
   // SPEED UP of a pending payment: its dialog.
   SpeedUpState speed_up;
+  // Receive window shown (RECEIVE); it closes with the wallet. Its amount
+  // field is emptied whenever RECEIVE opens it.
+  bool receive_open = false;
+  std::string receive_amount;
   // SHOW PHRASE: its password, check and shown words.
   PhraseWindowState phrase_window;
 };
+
+// Sets the status to the localised `prefix`, `separator` and `detail` as the
+// status line shows a lower layer's text (tr_with_detail), and keeps the
+// whole cleaned text for the status details window.
+void set_status_with_detail(WalletApp& app, const Text& prefix, const char* separator,
+                            const std::string& detail);
+
+// The whole text behind the status line: what set_status_with_detail kept,
+// while the status is still the one it was kept for; else the status itself.
+const std::string& whole_status(const WalletApp& app);
 
 // Builds the state once, before the first frame: installs the theme and
 // keyboard navigation on the current GUI context, keeps `upload_texture` for

@@ -27,14 +27,17 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+bool is_segwit(std::string_view address) {
+  const std::string folded = lower(address);
+  return folded.starts_with("bc1") || folded.starts_with("tb1") || folded.starts_with("bcrt1");
+}
+
 // Bech32 is read in either case but never mixed: an all upper-case segwit
 // address is the same address in lower case. Base58 addresses keep their case.
 std::string recipient_of(std::string_view address) {
   const bool upper = std::none_of(address.begin(), address.end(),
                                   [](char c) { return std::islower(static_cast<unsigned char>(c)); });
-  const std::string folded = lower(address);
-  const bool segwit = folded.starts_with("bc1") || folded.starts_with("tb1") || folded.starts_with("bcrt1");
-  return upper && segwit ? folded : std::string(address);
+  return upper && is_segwit(address) ? lower(address) : std::string(address);
 }
 
 }  // namespace
@@ -76,6 +79,17 @@ talvo::Result<PaymentLink> parse_payment_link(std::string_view text) {
     }
     // label, message and anything else not required: ignored.
   }
+  return link;
+}
+
+std::string make_payment_link(std::string_view address, std::optional<std::uint64_t> amount) {
+  std::string link = "BITCOIN:";
+  if (is_segwit(address)) {
+    for (const char c : address) link += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else {
+    link += address;
+  }
+  if (amount) link += "?amount=" + format_btc_amount(*amount);
   return link;
 }
 

@@ -1,7 +1,7 @@
 // Payment links (BIP21): "bitcoin:<address>?amount=<BTC>&label=…", as pasted
-// or read from a QR code. The recipient and, when named, the amount are
-// taken; label and message are ignored; a parameter starting "req-" is one
-// the payer must understand, and none is, so such a link is refused whole.
+// or read from a QR code, and as the receive window's QR code carries them. The recipient and, when named,
+// the amount are taken; label and message are ignored; a parameter starting "req-" is one the payer must
+// understand, and none is, so such a link is refused whole.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,12 @@ bool is_payment_link(std::string_view text);
 // given back in lower case; any other is given back as written, for the
 // payment's own address check to judge.
 [[nodiscard]] talvo::Result<PaymentLink> parse_payment_link(std::string_view text);
+
+// The link for a QR code asking for a payment to `address`: "BITCOIN:" and a
+// bech32 address in upper case, so the code can hold them in its compact
+// alphanumeric mode (any other address keeps its case), then, when `amount`
+// is given, "?amount=" and the amount in BTC without trailing zeros.
+// parse_payment_link reads it back to `address` and `amount`.
+std::string make_payment_link(std::string_view address, std::optional<std::uint64_t> amount);
 
 }  // namespace wallet

@@ -71,6 +71,35 @@ TEST(Assets, FontCoversEveryTextOfTheTable) {
   ImGui::DestroyContext(context);
 }
 
+// What server and library messages bring: guillemets, dashes, the ellipsis,
+// quotes and accented letters of Latin-1 and General Punctuation, and U+FFFD
+// for ill-formed text, which also stands in for any character still missing.
+TEST(Assets, FontCoversTheCharactersOfMessagesFromOutside) {
+  ImGuiContext* context = ImGui::CreateContext();
+  load_fonts(1);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  std::set<char32_t> needed = code_points("«»—–…‘’“”„•‰\uFFFD\u00A0éüßÆ©°±×÷");
+  for (char32_t c = 0xA0; c <= 0xFF; ++c) needed.insert(c);
+  // U+2065 is unassigned and the font has no glyphs for the bidirectional
+  // isolates U+2066..U+2069, which the status line removes anyway.
+  for (char32_t c = 0x2000; c <= 0x2064; ++c) needed.insert(c);
+  for (float size : FONT_SIZES) {
+    ImFont* font = font_for_size(size);
+    ASSERT_NE(font, nullptr);
+    for (char32_t c : needed) {
+      EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+          << "U+" << std::hex << static_cast<unsigned>(c) << " at size " << size;
+    }
+    EXPECT_EQ(font->FallbackChar, 0xFFFD) << size;
+    // A character outside the ranges is drawn as U+FFFD, not left out.
+    EXPECT_EQ(font->FindGlyph(0x4E2D), font->FindGlyphNoFallback(0xFFFD)) << size;
+  }
+  ImGui::DestroyContext(context);
+}
+
 TEST(Assets, FontForSizePicksTheNearest) {
   ImGuiContext* context = ImGui::CreateContext();
   load_fonts(1);

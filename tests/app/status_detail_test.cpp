@@ -81,5 +81,55 @@ TEST(StatusDetail, TheStatusLineIsBoundedAndTheWholeTextGoesToTheDiagnosticLine)
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+bool has_control_other_than_line_feed(std::string_view text) {
+  std::string without;
+  for (char c : text) {
+    if (c != '\n') without += c;
+  }
+  return has_control(without);
+}
+
+TEST(StatusDetail, TheWholeDetailKeepsLineBreaksAndFourKibibytes) {
+  const std::string body(1024 * 1024, 'z');
+  const struct {
+    const char* name;
+    std::string detail;
+    std::string whole;  // empty: only the bounds are checked
+  } cases[] = {
+      {"lines kept, CR LF read as LF, blank lines folded", "HTTP 502\r\n\r\n<html>\n  bad gateway\n",
+       "HTTP 502\n<html>\n  bad gateway"},
+      {"other controls become one space", "a\tb\x1b[31mc\x7f\u0085d", "a b [31mc d"},
+      {"bidirectional override removed", "pay \u202Eevil\u202C now", "pay evil now"},
+      {"ill-formed UTF-8", "bad \xc3\x28 \xf0\x9f text", "bad \uFFFD( \uFFFD text"},
+      {"guillemets, dashes and the ellipsis stay", "«ответ» — пусто…", "«ответ» — пусто…"},
+      {"1 MiB body", "HTTP 500: " + body + "\nEND", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string whole = whole_detail(c.detail);
+    EXPECT_LE(whole.size(), WHOLE_DETAIL_MAX_BYTES) << c.name;
+    EXPECT_FALSE(has_control_other_than_line_feed(whole)) << c.name;
+    EXPECT_TRUE(platform::is_valid_utf8(whole)) << c.name;
+    if (!c.whole.empty()) {
+      EXPECT_EQ(whole, c.whole) << c.name;
+    }
+    if (c.detail.size() > WHOLE_DETAIL_MAX_BYTES) {
+      EXPECT_TRUE(whole.ends_with("\u2026")) << c.name;
+      EXPECT_GE(whole.size(), WHOLE_DETAIL_MAX_BYTES - 3) << c.name;
+      // Ten times what the line keeps.
+      EXPECT_GT(whole.size(), 10 * status_detail(c.detail).size() - 40) << c.name;
+    }
+  }
+}
+
+TEST(StatusDetail, TheWholeTextGoesWithTheLineItBelongsTo) {
+  const std::string detail = "HTTP 503: " + std::string(2000, 'y') + "\nRetry-After: 120";
+  ::testing::internal::CaptureStderr();
+  const StatusWithWhole status =
+      tr_with_whole_detail(Language::Russian, texts::STATUS_ERROR, texts::SEPARATOR_COLON, detail);
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status.line, "Ошибка: " + status_detail(detail));
+  EXPECT_EQ(status.whole, "Ошибка: HTTP 503: " + std::string(2000, 'y') + "\nRetry-After: 120");
+}
+
 }  // namespace
 }  // namespace app

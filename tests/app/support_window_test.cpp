@@ -1,7 +1,6 @@
 // The support dialog driven through the headless harness, and its QR code.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +8,7 @@
 
 #include "app/app_paths.h"
 #include "app/ui/qr_code.h"
-#include "child_process.h"
+#include "painted_qr.h"
 #include "platform/file_io.h"
 #include "ui_harness.h"
 
@@ -160,36 +159,29 @@ TEST(QrCode, ModuleGeometryHasQuietZoneAndOverlap) {
 // Paints the code as the dialog does and reads it back with zbarimg, an
 // independent decoder.
 TEST(QrCode, PaintedCodeDecodesWithZbar) {
-  if (std::string_view(TALVO_ZBARIMG).ends_with("NOTFOUND")) GTEST_SKIP() << "zbarimg not installed";
+  if (!testing::zbar_available()) GTEST_SKIP() << "zbarimg not installed";
   const std::string text = "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh";
   auto qr = encode_qr(text);
   ASSERT_TRUE(qr);
   constexpr int side = 220;
-  std::vector<unsigned char> pixels(side * side, 255);
+  testing::GreyPicture picture{side, side, std::vector<unsigned char>(side * side, 255)};
   for (const Rect& r : qr_dark_module_rects(*qr, 0, 0, side)) {
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height) && y < side; ++y) {
       for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width) && x < side; ++x) {
-        pixels[y * side + x] = 0;
+        picture.pixels[y * side + x] = 0;
       }
     }
   }
-  // Below the build folder: a path the decoder reads also when it is a Linux
-  // program started from Windows under Wine.
-  const std::filesystem::path image = std::filesystem::path(TALVO_BINARY_DIR) / "test-tmp" /
-                                      ("talvo-qr-" + std::to_string(platform::current_process_id()) + ".pgm");
-  std::filesystem::create_directories(image.parent_path());
-  {
-    std::ofstream out(image, std::ios::binary);
-    out << "P5\n" << side << " " << side << "\n255\n";
-    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-  }
-  talvo::test::ChildProcess zbarimg({TALVO_ZBARIMG, "--quiet", "--raw", image.generic_string()});
-  zbarimg.close_stdin();
-  std::string decoded = zbarimg.read_to_end(std::chrono::seconds(30));
-  zbarimg.wait(std::chrono::seconds(10));
-  std::filesystem::remove(image);
-  while (!decoded.empty() && decoded.back() == '\n') decoded.pop_back();
-  EXPECT_EQ(decoded, text);
+  EXPECT_EQ(testing::zbar_decode(picture), text);
+}
+
+// The dialog's own painting, as the renderer gets it, reads back too.
+TEST(QrCode, TheDialogsPaintedCodeDecodesWithZbar) {
+  if (!testing::zbar_available()) GTEST_SKIP() << "zbarimg not installed";
+  SupportUi ui("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
+  auto qr = ui.find("QR");
+  ASSERT_TRUE(qr);
+  EXPECT_EQ(testing::decode_painted_code(qr->rect), "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(WalletScreen, CopyAddressPutsExactlyTheAddressOnTheClipboard) {
   EXPECT_EQ(s.ui.app().status, "Address copied");
 }
 
-TEST(WalletScreen, ReceiveClosesTheSupportDialogOnly) {
+TEST(WalletScreen, ReceiveClosesTheSupportDialogAndOpensTheReceiveWindow) {
   Screen s;
   s.ui.app().support_open = true;
   s.ui.app().send_open = true;
@@ -76,6 +76,7 @@ TEST(WalletScreen, ReceiveClosesTheSupportDialogOnly) {
   s.ui.click("RECEIVE");
   EXPECT_FALSE(s.ui.app().support_open);
   EXPECT_TRUE(s.ui.app().send_open);
+  EXPECT_TRUE(s.ui.app().receive_open);
   EXPECT_TRUE(s.ui.app().open_wallet);
   EXPECT_EQ(s.ui.app().status, "Receive address is shown above");
 }

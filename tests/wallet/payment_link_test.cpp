@@ -81,5 +81,33 @@ TEST(PaymentLink, OnlyTextStartingWithTheSchemeIsALink) {
     EXPECT_FALSE(is_payment_link(text)) << text;
 }
 
+// The receive window's links: upper case where a QR code's alphanumeric mode
+// can hold it, the amount without trailing zeros, and read back unchanged.
+TEST(PaymentLink, MadeLinksReadBackToTheAddressAndAmount) {
+  const struct {
+    std::string address;
+    std::optional<std::uint64_t> amount;
+    std::string link;
+  } cases[] = {
+      {SIGNET, std::nullopt, "BITCOIN:TB1QW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KXPJZSX"},
+      {SIGNET, 100'000, "BITCOIN:TB1QW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KXPJZSX?amount=0.001"},
+      {"bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq", 1,
+       "BITCOIN:BC1QAR0SRRR7XFKVY5L643LYDNW9RE59GTZZWF5MDQ?amount=0.00000001"},
+      {"bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq", MAX_MONEY_SATS,
+       "BITCOIN:BC1QAR0SRRR7XFKVY5L643LYDNW9RE59GTZZWF5MDQ?amount=21000000"},
+      // Base58 is case-sensitive: upper case would be another address.
+      {"1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2", 2'030'000'000,
+       "BITCOIN:1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2?amount=20.3"},
+  };
+  for (const auto& c : cases) {
+    const std::string link = make_payment_link(c.address, c.amount);
+    EXPECT_EQ(link, c.link);
+    auto read = parse_payment_link(link);
+    ASSERT_TRUE(read) << link << ": " << read.error().message;
+    EXPECT_EQ(read->address, c.address) << link;
+    EXPECT_EQ(read->amount, c.amount) << link;
+  }
+}
+
 }  // namespace
 }  // namespace wallet

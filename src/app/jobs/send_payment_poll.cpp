@@ -41,12 +41,10 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
-      app.status =
-          tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      set_status_with_detail(app, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, outcome.error);
       return;
     case SendOutcome::Stage::BroadcastFailed:
-      app.status =
-          tr_with_detail(language, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
+      set_status_with_detail(app, texts::STATUS_BROADCAST_ERROR, texts::SEPARATOR_COLON, outcome.error);
       return;
     case SendOutcome::Stage::Sent:
     case SendOutcome::Stage::SentAnswerDiffers:
@@ -97,8 +95,8 @@ void poll_send_job(WalletApp& app) {
   app.open_wallet.reset();
   withdraw_review(app.send_confirmed, app.send_dialog);
   withdraw_speed_up_review(app.speed_up);
-  app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
-                              "payment ended without a result");
+  set_status_with_detail(app, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
+                         "payment ended without a result");
 }
 
 }  // namespace app

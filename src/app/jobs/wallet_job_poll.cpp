@@ -43,8 +43,7 @@ void poll_wallet_job(WalletApp& app) {
   app.password_confirm.clear();
   release_secret_edit_state();
   if (!*message) {
-    app.status =
-        tr_with_detail(app.language, texts::STATUS_ERROR, texts::SEPARATOR_COLON, message->error().message);
+    set_status_with_detail(app, texts::STATUS_ERROR, texts::SEPARATOR_COLON, message->error().message);
     app.open_wallet.reset();
   } else {
     OpenWallet& opened = **message;
@@ -56,11 +55,9 @@ void poll_wallet_job(WalletApp& app) {
     app.backup_open = opened.new_phrase.has_value();
     if (!phrase_already_shown) app.backup_confirmed = false;
     if (opened.sync_error) {
-      app.status = tr_with_detail(app.language, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON,
-                                  *opened.sync_error);
+      set_status_with_detail(app, texts::STATUS_OPENED_OFFLINE, texts::SEPARATOR_COLON, *opened.sync_error);
     } else {
-      app.status = tr_with_detail(app.language, texts::STATUS_SYNC_COMPLETE, texts::SEPARATOR_DOT,
-                                  opened.backend_label);
+      set_status_with_detail(app, texts::STATUS_SYNC_COMPLETE, texts::SEPARATOR_DOT, opened.backend_label);
     }
     app.open_wallet.reset();
     app.open_wallet.emplace(std::move(opened));

@@ -42,15 +42,14 @@ void restore_wallet(WalletApp& app) {
   }
   auto phrase = wallet::validate_recovery_phrase(app.restore_phrase.view());
   if (!phrase) {
-    app.status = tr_with_detail(language, texts::STATUS_INVALID_PHRASE, texts::SEPARATOR_COLON,
-                                phrase.error().message);
+    set_status_with_detail(app, texts::STATUS_INVALID_PHRASE, texts::SEPARATOR_COLON, phrase.error().message);
     return;
   }
   auto created =
       wallet::create_vault(vault_path(), phrase->as_string_view(), app.restore_password.view(), app.network);
   if (!created) {
-    app.status = tr_with_detail(language, texts::STATUS_RESTORE_FAILED, texts::SEPARATOR_COLON,
-                                created.error().message);
+    set_status_with_detail(app, texts::STATUS_RESTORE_FAILED, texts::SEPARATOR_COLON,
+                           created.error().message);
     return;
   }
   app.password.assign(app.restore_password.view());

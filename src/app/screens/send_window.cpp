@@ -97,8 +97,8 @@ void take_payment_link(WalletApp& app, bool editing) {
   auto link = wallet::parse_payment_link(app.send_recipient);
   if (!link) {
     app.send_dialog.refused_link = app.send_recipient;
-    app.status = tr_with_detail(app.language, texts::STATUS_PAYMENT_LINK_ERROR, texts::SEPARATOR_COLON,
-                                link.error().message);
+    set_status_with_detail(app, texts::STATUS_PAYMENT_LINK_ERROR, texts::SEPARATOR_COLON,
+                           link.error().message);
     return;
   }
   app.send_recipient = link->address;
@@ -164,8 +164,7 @@ void submit_payment(WalletApp& app) {
   if (!app.send_confirmed || app.send_dialog.reviewed != current_inputs(app)) return;
   auto amount = wallet::parse_btc_amount(app.send_amount);
   if (!amount) {
-    app.status =
-        tr_with_detail(language, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
+    set_status_with_detail(app, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
     withdraw_review(app.send_confirmed, app.send_dialog);
     return;
   }
@@ -207,8 +206,7 @@ void fill_max_amount(WalletApp& app) {
   }
   if (!app.open_wallet || app.send_job) return;
   if (auto put = put_max_amount(app, *fee_rate); !put) {
-    app.status = tr_with_detail(language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
-                                put.error().message);
+    set_status_with_detail(app, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON, put.error().message);
   }
 }
 

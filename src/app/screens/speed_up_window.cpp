@@ -111,8 +111,8 @@ void open_speed_up_window(WalletApp& app, const bitcoin::Hash256& txid) {
   const OpenWallet& open = *app.open_wallet;
   auto payment = wallet::replaceable_payment(open.wallet.chain, txid);
   if (!payment) {
-    app.status = tr_with_detail(app.language, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
-                                payment.error().message);
+    set_status_with_detail(app, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
+                           payment.error().message);
     return;
   }
   app.speed_up = SpeedUpState{.open = true,

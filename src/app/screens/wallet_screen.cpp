@@ -92,6 +92,9 @@ void draw_wallet_screen(WalletApp& app) {
   if (styled_button(tr(language, texts::WALLET_RECEIVE), ButtonVariant::Accent)) {
     app.support_open = false;
     app.status = tr(language, texts::STATUS_RECEIVE_SHOWN);
+    // The address as a QR code too; a new request starts without an amount.
+    app.receive_open = true;
+    app.receive_amount.clear();
   }
   same_row(8);
   if (styled_button(tr(language, texts::WALLET_SEND), ButtonVariant::Accent, !open.sync_error.has_value())) {

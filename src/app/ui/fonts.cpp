@@ -10,19 +10,21 @@ namespace {
 
 // The characters the interface shows, and no more, so the atlas is quick to
 // build at start: printable ASCII (addresses, amounts, the English texts),
-// the Russian alphabet with Ё/ё, and the punctuation the texts use: middle
-// dot, en and em dash, ellipsis and right arrow. Password and phrase fields
-// draw only the mask character. Zero-terminated pairs, kept alive for the
-// atlas's lifetime as Dear ImGui requires.
+// Latin-1 and General Punctuation (server and library messages: «», —, …,
+// quotes, non-breaking spaces, accented names), the Russian alphabet with
+// Ё/ё, the right arrow, and U+FFFD, which stands in for ill-formed text and
+// for any character the font lacks. Password and phrase fields draw only the
+// mask character. Zero-terminated pairs, kept alive for the atlas's lifetime
+// as Dear ImGui requires.
 constexpr ImWchar GLYPH_RANGES[] = {
     0x0020, 0x007E,  // printable ASCII
-    0x00B7, 0x00B7,  // ·
+    0x00A0, 0x00FF,  // Latin-1 Supplement: «, », ·, ©, é, ...
     0x0401, 0x0401,  // Ё
     0x0410, 0x044F,  // А..я
     0x0451, 0x0451,  // ё
-    0x2013, 0x2014,  // en dash, em dash
-    0x2026, 0x2026,  // …
+    0x2000, 0x206F,  // General Punctuation: dashes, quotes, …, ‰, ...
     0x2192, 0x2192,  // →
+    0xFFFD, 0xFFFD,  // replacement character
     0,
 };
 

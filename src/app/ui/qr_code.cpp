@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <qrcodegen.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +57,39 @@ std::vector<Rect> qr_dark_module_rects(const QrModules& qr, float x, float y, fl
     }
   }
   return rects;
+}
+
+std::vector<Rect> qr_whole_pixel_module_rects(const QrModules& qr, float x, float y, float side) {
+  std::vector<Rect> rects;
+  const int with_quiet_zone = qr.size + 2 * QR_QUIET_ZONE_MODULES;
+  const float module = std::max(1.0f, std::floor(side / static_cast<float>(with_quiet_zone)));
+  const float offset = std::floor((side - module * static_cast<float>(qr.size)) / 2);
+  for (int row = 0; row < qr.size; ++row) {
+    for (int column = 0; column < qr.size; ++column) {
+      if (!qr.at(row, column)) continue;
+      rects.push_back({x + offset + static_cast<float>(column) * module,
+                       y + offset + static_cast<float>(row) * module, module, module});
+    }
+  }
+  return rects;
+}
+
+void draw_sharp_qr_code(std::string_view text, float side, const char* id) {
+  auto qr = encode_qr(text);
+  if (!qr) {
+    label(texts::QR_ERROR, DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
+    return;
+  }
+  const float side_px = std::floor(pt(side));
+  const ImVec2 cursor = ImGui::GetCursorScreenPos();
+  const ImVec2 origin{std::floor(cursor.x), std::floor(cursor.y)};
+  ImGui::Dummy(ImVec2(side_px, side_px));
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(origin, ImVec2(origin.x + side_px, origin.y + side_px), COLOR_WHITE);
+  for (const Rect& r : qr_whole_pixel_module_rects(*qr, origin.x, origin.y, side_px)) {
+    draw->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), IM_COL32(0, 0, 0, 255));
+  }
+  register_widget(WidgetKind::Image, id, {origin.x, origin.y, side_px, side_px});
 }
 
 void draw_qr_code(std::string_view text, float side) {

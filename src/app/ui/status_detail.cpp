@@ -40,30 +40,51 @@ void for_each_code_point(std::string_view text, Visit visit) {
   }
 }
 
-}  // namespace
-
-std::string status_detail(std::string_view detail) {
+// `detail` cleaned as status_detail and whole_detail describe, at most
+// `max_bytes` long with the ellipsis; with `keep_line_breaks` each line feed
+// (or CR LF) stays as a line feed instead of becoming a space.
+std::string clean_detail(std::string_view detail, std::size_t max_bytes, bool keep_line_breaks) {
   std::string out;
   bool space_pending = false;
+  bool break_pending = false;
   bool cut = false;
   for_each_code_point(detail, [&](char32_t c) {
     if (is_control(c)) {
-      space_pending = !out.empty();
+      if (keep_line_breaks && c == U'\n' && !out.empty()) {
+        break_pending = true;
+      } else {
+        space_pending = !out.empty();
+      }
       return true;
     }
     std::string piece;
-    if (space_pending && !out.ends_with(' ') && c != U' ') piece += ' ';  // one space between words
+    if (break_pending) {
+      piece += '\n';
+    } else if (space_pending && !out.ends_with(' ') && c != U' ') {
+      piece += ' ';  // one space between words
+    }
     append_utf8(piece, c);
-    if (out.size() + piece.size() > STATUS_DETAIL_MAX_BYTES - ELLIPSIS.size()) {
+    if (out.size() + piece.size() > max_bytes - ELLIPSIS.size()) {
       cut = true;
       return false;
     }
     out += piece;
     space_pending = false;
+    break_pending = false;
     return true;
   });
   if (cut) out += ELLIPSIS;
   return out;
+}
+
+}  // namespace
+
+std::string status_detail(std::string_view detail) {
+  return clean_detail(detail, STATUS_DETAIL_MAX_BYTES, /*keep_line_breaks=*/false);
+}
+
+std::string whole_detail(std::string_view detail) {
+  return clean_detail(detail, WHOLE_DETAIL_MAX_BYTES, /*keep_line_breaks=*/true);
 }
 
 std::string diagnostic_text(std::string_view detail) {

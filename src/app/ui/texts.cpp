@@ -4,8 +4,6 @@
 #include <array>
 #include <iostream>
 
-#include "app/ui/status_detail.h"
-
 namespace app {
 
 std::string tr_with_detail(Language language, const Text& prefix, const char* separator,
@@ -30,6 +28,14 @@ std::string tr_filled(Language language, const Text& text, std::initializer_list
   }
   out.append(pattern.substr(from));
   return out;
+}
+
+StatusWithWhole tr_with_whole_detail(Language language, const Text& prefix, const char* separator,
+                                     const std::string& detail) {
+  std::string whole = tr(language, prefix);
+  whole += separator;
+  whole += whole_detail(detail);
+  return {tr_with_detail(language, prefix, separator, detail), std::move(whole)};
 }
 
 namespace texts {

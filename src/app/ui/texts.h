@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/status_detail.h"
+
 namespace app {
 
 enum class Language { Russian, English };
@@ -34,6 +36,11 @@ std::string tr_with_detail(Language language, const Text& prefix, const char* se
 // The side of `text` for `language` with each "{}" replaced by the next of
 // `values`, in order; a "{}" beyond the values stays as it is.
 std::string tr_filled(Language language, const Text& text, std::initializer_list<std::string_view> values);
+
+// The same line, and the prefix, `separator` and whole_detail(detail) behind
+// it, for the status details window.
+StatusWithWhole tr_with_whole_detail(Language language, const Text& prefix, const char* separator,
+                                     const std::string& detail);
 
 namespace texts {
 

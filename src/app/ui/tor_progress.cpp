@@ -18,10 +18,25 @@ std::string tor_progress_text(Language language, const tor::BootstrapStatus& sta
   return text;
 }
 
+namespace {
+
+constexpr float TEXT_SIZE = 13;
+constexpr float GAP_ABOVE = 4;
+constexpr float GAP_BELOW_TEXT = 3;
+
+}  // namespace
+
+float tor_progress_height(Language language, const tor::BootstrapStatus& status, float width) {
+  ScopedFont font(TEXT_SIZE);
+  const float text_height =
+      ImGui::CalcTextSize(tor_progress_text(language, status).c_str(), nullptr, false, pt(width)).y;
+  return vspace_height(GAP_ABOVE) + text_height + vspace_height(GAP_BELOW_TEXT) + pt(TOR_PROGRESS_BAR_HEIGHT);
+}
+
 void draw_tor_progress(Language language, const tor::BootstrapStatus& status, float width) {
-  vspace(4);
-  label(tor_progress_text(language, status), 13, COLOR_CAPTION, width);
-  vspace(3);
+  vspace(GAP_ABOVE);
+  label(tor_progress_text(language, status), TEXT_SIZE, COLOR_CAPTION, width);
+  vspace(GAP_BELOW_TEXT);
   ImGui::Dummy({pt(width), pt(TOR_PROGRESS_BAR_HEIGHT)});
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();

@@ -18,4 +18,7 @@ std::string tor_progress_text(Language language, const tor::BootstrapStatus& sta
 // Progress over 100 is drawn as 100.
 void draw_tor_progress(Language language, const tor::BootstrapStatus& status, float width);
 
+// The pixels draw_tor_progress takes, so the header can keep room for it.
+float tor_progress_height(Language language, const tor::BootstrapStatus& status, float width);
+
 }  // namespace app

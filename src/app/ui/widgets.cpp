@@ -137,11 +137,15 @@ bool check_box(const char* text, bool* value) {
   return changed;
 }
 
-void vspace(float points) {
+float vspace_height(float points) {
   // Gaps shrink with the window below the height they were laid out for.
   const float window_height = ImGui::GetMainViewport()->Size.y;
   const float scale = std::clamp(window_height / pt(FULL_GAPS_WINDOW_HEIGHT), 0.5f, 1.0f);
-  const float height = pt(points) * scale - ImGui::GetStyle().ItemSpacing.y;
+  return pt(points) * scale;
+}
+
+void vspace(float points) {
+  const float height = vspace_height(points) - ImGui::GetStyle().ItemSpacing.y;
   if (height > 0) ImGui::Dummy(ImVec2(0, height));
 }
 

@@ -65,6 +65,9 @@ bool check_box(const char* text, bool* value);
 // (at most to half), so short windows still fit their screens.
 void vspace(float points);
 
+// The pixels vspace(`points`) takes in the current window height.
+float vspace_height(float points);
+
 // Puts the next item on the same row, `points` after the previous one.
 void same_row(float points);
 
