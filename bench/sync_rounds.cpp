@@ -1,6 +1,9 @@
 // Sync benchmark: long-used wallets built on chainsim (bench/used_wallets.h)
 // synced through a proxy that holds every chunk a fixed time after it arrives
-// (bench/delay_proxy.js), as a client over Tor sees its server. Per wallet and
+// (bench/delay_proxy.js), as a client over Tor sees its server: 300 ms for
+// Electrum (a 600 ms round trip), 100 ms for Esplora, whose scans take
+// hundreds of round trips of 5 requests each (the round trips counted do not
+// depend on the delay; the time does). Per wallet and
 // backend it prints the round trips the proxy counted (TLS included) beside
 // the naive minimum of the wallet's layout (one history flight per stop-gap
 // step, the transactions riding with the next one), the scripts asked beside
@@ -132,6 +135,8 @@ double best_cpu(const talvo::test::ChainsimProcess& sim, bool electrum, const st
 
 int main(int argc, char** argv) {
   const int delay_ms = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int esplora_delay_ms = argc > 2 ? std::atoi(argv[2]) : 100;
+  const std::string only = argc > 3 ? argv[3] : "";  // one wallet by name, e.g. "500 tx"
   const bench::Layout layouts[] = {
       {"5 tx", 5, 40, 4, 2},
       {"50 tx", 50, 40, 4, 2},
@@ -140,40 +145,45 @@ int main(int argc, char** argv) {
   };
   talvo::test::ChainsimProcess sim;
   bench::DelayProxy proxy(delay_ms);
+  bench::DelayProxy esplora_proxy(esplora_delay_ms);
   const std::string electrum = "ssl://localhost:" + std::to_string(proxy.listen(sim.electrum_port()));
   const std::string esplora =
-      "https://localhost:" + std::to_string(proxy.listen(sim.esplora_port())) + "/api";
+      "https://localhost:" + std::to_string(esplora_proxy.listen(sim.esplora_port())) + "/api";
   const std::string electrum_direct = sim.electrum_url();
   const std::string esplora_direct = sim.esplora_url();
   // Warm-up: TLS and the allocator's arenas, so the first row pays nothing extra.
   bench::build_used_wallet(sim, layouts[0]);
   (void)best_cpu(sim, true, electrum_direct);
 
-  std::printf("round trip %d ms (each chunk held %d ms after it arrives), TLS included\n\n", 2 * delay_ms,
-              delay_ms);
   std::printf(
-      "| wallet | used to (recv/change) | backend | RTs | naive | RTs/naive | time | scripts | /stepwise | "
+      "each chunk held a fixed time after it arrives; round trips counted by the proxy, TLS included\n\n");
+  std::printf(
+      "| wallet | used to (recv/change) | backend | RTT | RTs | naive | RTs/naive | time | scripts | "
+      "/stepwise | "
       "requests | bytes | peak RSS | CPU, no delay |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& layout : layouts) {
+    if (!only.empty() && only != layout.name) continue;
     const bench::BuiltWallet built = bench::build_used_wallet(sim, layout);
     const int naive =
         1 + std::max(naive_history_flights(built.receive_used), naive_history_flights(built.change_used)) + 1;
     const std::size_t stepwise = stepwise_scripts(built);
     for (const bool is_electrum : {true, false}) {
-      (void)proxy.take_stats();
+      bench::DelayProxy& through = is_electrum ? proxy : esplora_proxy;
+      (void)through.take_stats();
       const Run run = sync_once(sim, is_electrum, is_electrum ? electrum : esplora);
-      const bench::ProxyStats proxied = proxy.take_stats();
+      const bench::ProxyStats proxied = through.take_stats();
       const double cpu = best_cpu(sim, is_electrum, is_electrum ? electrum_direct : esplora_direct);
       std::printf(
-          "| %s (%zu synced) | %lld/%lld | %s | %d | %d | %.2f | %.1f s | %zu | %.2f | %zu | %.2f MB | %.1f "
-          "MiB "
-          "| %.3f s |\n",
+          "| %s (%zu synced) | %lld/%lld | %s | %d ms | %d | %d | %.2f | %.1f s | %zu | %.2f | %zu | %.2f MB "
+          "| "
+          "%.1f MiB | %.3f s |\n",
           layout.name, run.transactions, static_cast<long long>(built.last_receive),
           static_cast<long long>(built.last_change), is_electrum ? "Electrum" : "Esplora",
-          proxied.round_trips, naive, static_cast<double>(proxied.round_trips) / naive, run.seconds,
-          run.scripts_asked, static_cast<double>(run.scripts_asked) / static_cast<double>(stepwise),
-          run.stats.requests, static_cast<double>(run.stats.bytes_sent + run.stats.bytes_received) / 1e6,
+          2 * (is_electrum ? delay_ms : esplora_delay_ms), proxied.round_trips, naive,
+          static_cast<double>(proxied.round_trips) / naive, run.seconds, run.scripts_asked,
+          static_cast<double>(run.scripts_asked) / static_cast<double>(stepwise), run.stats.requests,
+          static_cast<double>(run.stats.bytes_sent + run.stats.bytes_received) / 1e6,
           static_cast<double>(run.peak_kib) / 1024.0, cpu);
       std::fflush(stdout);
     }

@@ -5,7 +5,8 @@
 # transactions (in and out) and one of 150 payments in, each synced over
 # Electrum and Esplora. Prints round trips against the naive minimum of the
 # wallet's layout, scripts asked, requests, bytes, peak memory and CPU time.
-# Optional argument: the delay per chunk in milliseconds instead of 300.
+# Optional arguments: the delay per chunk in milliseconds for Electrum (300)
+# and for Esplora (100), and the name of one wallet to run alone ("500 tx").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench-sync"
