@@ -143,8 +143,9 @@ class Scan {
   std::set<Hash256> requested_proofs_;
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
   std::set<std::uint32_t> requested_headers_;
-  std::map<Hash256, MerkleProof> proofs_;         // by txid
-  std::vector<HistoryClaim> claims_;              // not judged yet
+  std::map<Hash256, MerkleProof> proofs_;                                  // by txid
+  std::vector<HistoryClaim> claims_;                                       // not judged yet
+  std::map<chain::Keychain, std::vector<bitcoin::Bytes>> update_scripts_;  // every script asked, by index
   std::set<Hash256> owned_txs_;                   // seen touching a script whose history named them
   std::map<Hash256, std::size_t> fetched_bytes_;  // raw size of each transaction fetched
   std::size_t foreign_bytes_ = 0;                 // of transactions dropped as none of the wallet's
@@ -175,6 +176,7 @@ talvo::Result<void> Scan::plan_scripts() {
   if (!scripts) return std::unexpected(scripts.error());
   for (const auto& [keychain, index] : *scripts) {
     auto script = request_.scripts(keychain)(index);
+    update_scripts_[keychain].push_back(script);  // windows grow from index 0 without holes
     const std::string hash = script_hash_hex(script);
     ask({"blockchain.scripthash.get_history", json::array({hash})},
         {Asked::Kind::History, 0, keychain, index, {}, std::move(script)});
@@ -461,6 +463,7 @@ talvo::Result<chain::Update> Scan::finish() {
   }
   for (const auto& [keychain, last_used] : used_)
     if (last_used) update.last_used_index[keychain] = *last_used;
+  update.derived_scripts = std::move(update_scripts_);
   auto checkpoint = blocks_.to_checkpoint();
   if (!checkpoint) return std::unexpected(checkpoint.error());
   update.chain = std::move(*checkpoint);

@@ -328,6 +328,7 @@ talvo::Result<chain::Update> Scan::run() {
     if (!scripts) return std::unexpected(scripts.error());
     for (const auto& [keychain, index] : *scripts) {
       bitcoin::Bytes script = request_.scripts(keychain)(index);
+      update_.derived_scripts[keychain].push_back(script);  // windows grow from index 0 without holes
       std::string hash = script_hash_hex(script);
       ask("/scripthash/" + hash + "/txs",
           {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
