@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the sync benchmark (Release) and runs it against the chainsim test
-# server through a proxy that holds every chunk 300 ms after it arrives (a
-# 600 ms round trip, as over Tor): used wallets of about 5, 50 and 500
+# server through a proxy that holds every chunk a fixed time after it arrives
+# (300 ms for Electrum, a 600 ms round trip as over Tor; 100 ms for Esplora,
+# whose scans take hundreds of round trips): used wallets of about 5, 50 and 500
 # transactions (in and out) and one of 150 payments in, each synced over
 # Electrum and Esplora. Prints round trips against the naive minimum of the
 # wallet's layout, scripts asked, requests, bytes, peak memory and CPU time.
