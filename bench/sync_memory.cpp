@@ -1,10 +1,11 @@
-// Memory benchmark: the peak resident memory of this process during Electrum
-// syncs against chainsim, above the same process idle (after one honest sync,
-// so TLS and the trusted roots are loaded). The hostile cases send the largest
+// Memory benchmark: the peak resident memory of this process during syncs
+// against chainsim, above the same process idle (after one honest sync, so
+// TLS and the trusted roots are loaded). A wallet of 300 transactions of about
+// 100 kB each syncs over both backends: its peak is held to twice the raw size
+// of its transactions plus 32 MiB. The hostile Electrum cases send the largest
 // answers the client's limits let through: histories and transactions at the
-// line limit, and many mid-size transactions, each up to the byte budget of
-// one round and, with that budget lifted, of the whole scan. Prints MiB per
-// case, with the peak per MiB the server sent as a ratio. Linux only (/proc). Run by
+// line limit, and many mid-size transactions. Prints MiB per case, with the
+// peak per MiB the server sent as a ratio. Linux only (/proc). Run by
 // scripts/bench-memory.sh.
 #include <chrono>
 #include <cstdio>
@@ -39,7 +40,8 @@ struct Outcome {
   std::uint64_t bytes_received;
 };
 
-Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t flight_bytes) {
+Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t flight_bytes,
+                  bool electrum = true) {
   network::AttemptOptions options;
   options.ca_file = sim.ca_file();
   options.scan.max_flight_bytes = flight_bytes;
@@ -51,7 +53,9 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
   {
     auto wallet = bench::bench_wallet("memory");
     auto answer =
-        network::electrum_attempt(wallet.full_scan_request(), sim.electrum_url(), std::nullopt, options);
+        electrum
+            ? network::electrum_attempt(wallet.full_scan_request(), sim.electrum_url(), std::nullopt, options)
+            : network::esplora_attempt(wallet.full_scan_request(), sim.esplora_url(), std::nullopt, options);
     auto summary = answer ? wallet::apply_and_summarize(wallet, *answer)
                           : talvo::Result<wallet::SyncSummary>(std::unexpected(answer.error()));
     result = summary ? "synced, " + std::to_string(summary->tx_count) + " transactions"
@@ -65,7 +69,6 @@ Outcome sync_once(talvo::test::ChainsimProcess& sim, long idle_kib, std::size_t 
 int main() {
   talvo::test::ChainsimProcess sim;
   const std::size_t round_budget = network::ScanOptions{}.max_flight_bytes;
-  const std::size_t scan_budget = network::ScanOptions{}.max_scan_bytes;
 
   // Honest wallet: 60 transactions over 40 receive and 20 change scripts.
   sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
@@ -90,12 +93,10 @@ int main() {
       {"histories at the line limit", 9'500, 200, round_budget},
       {"transactions at the line limit", 1, 500'000, round_budget},
       {"many 8 kB transactions", 25, 8'000, round_budget},
-      {"transactions at the line limit, whole-scan budget only", 1, 500'000, SIZE_MAX},
-      {"many 8 kB transactions, whole-scan budget only", 25, 8'000, SIZE_MAX},
-      {"many 1 kB transactions, whole-scan budget only", 250, 1'000, SIZE_MAX},
+      {"many 1 kB transactions", 250, 1'000, round_budget},
   };
-  std::printf("idle process: %.1f MiB resident; limits: line %zu, round %zu, scan %zu bytes\n\n", mib(idle),
-              network::MAX_ELECTRUM_LINE_BYTES, round_budget, scan_budget);
+  std::printf("idle process: %.1f MiB resident; limits: line %zu, round %zu bytes\n\n", mib(idle),
+              network::MAX_ELECTRUM_LINE_BYTES, round_budget);
   std::printf("| case | peak above idle | peak / received | received | result |\n|---|---|---|---|---|\n");
   const auto received_mib = [](const Outcome& o) {
     return static_cast<double>(o.bytes_received) / (1024.0 * 1024.0);
@@ -120,6 +121,39 @@ int main() {
                 received_mib(o), o.result.c_str());
     std::fflush(stdout);
   }
-  std::printf("\nworst peak above idle: %.1f MiB (goal: at most 64 MiB)\n", worst);
-  return worst <= 64.0 ? 0 : 1;
+  std::printf("\nworst hostile peak above idle: %.1f MiB (goal: at most 64 MiB)\n\n", worst);
+
+  // 300 payments to every other receive index, each in a transaction of about
+  // 100 kB filled out with OP_RETURN outputs, as a batch payout's outputs.
+  sim.post("/faults/clear");
+  sim.post("/reset", {{"network", "signet"}, {"blocks", 110}});
+  const std::string filler = "6a4d0c27" + std::string(2 * 9'996, '6');
+  std::uint64_t raw_bytes = 0;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    nlohmann::json outputs = nlohmann::json::array(
+        {{{"script_hex", bitcoin::to_hex(bench::script_for("memory", chain::Keychain::External, 2 * i))},
+          {"amount", 20'000 + i}}});
+    for (int k = 0; k < 10; ++k) outputs.push_back({{"script_hex", filler}, {"amount", 1}});
+    const auto funded = sim.post("/fund", {{"outputs", outputs}, {"confirmed", false}});
+    raw_bytes += funded["hex"].get<std::string>().size() / 2;
+    if (i % 10 == 9) sim.mine(1);
+  }
+  const double raw_mib = static_cast<double>(raw_bytes) / (1024.0 * 1024.0);
+  const double allowed = 2 * raw_mib + 32;
+  std::printf(
+      "| wallet of 300 large transactions (%.1f MiB raw) | peak above idle | peak / raw | received | result "
+      "|\n",
+      raw_mib);
+  std::printf("|---|---|---|---|---|\n");
+  double large_worst = 0;
+  for (const bool electrum : {true, false}) {
+    const Outcome o = sync_once(sim, idle, round_budget, electrum);
+    large_worst = std::max(large_worst, mib(o.peak_growth_kib));
+    std::printf("| %s | %.1f MiB | %.2f | %.1f MiB | %s |\n", electrum ? "Electrum" : "Esplora",
+                mib(o.peak_growth_kib), mib(o.peak_growth_kib) / raw_mib, received_mib(o), o.result.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("\nlarge wallet's worst peak above idle: %.1f MiB (goal: at most 2 x %.1f + 32 = %.1f MiB)\n",
+              large_worst, raw_mib, allowed);
+  return worst <= 64.0 && large_worst <= allowed ? 0 : 1;
 }

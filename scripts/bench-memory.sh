@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the memory benchmark (Release) and runs it against the chainsim test
-# server: the peak resident memory of Electrum syncs above the idle process,
-# for an honest wallet and for servers that send the largest answers the
-# client's limits allow. Exits non-zero when a peak passes 64 MiB.
+# server: the peak resident memory of syncs above the idle process, for an
+# honest wallet, for Electrum servers that send the largest answers the
+# client's limits allow, and for a wallet of 300 transactions of about 100 kB
+# on both backends. Exits non-zero when a hostile peak passes 64 MiB or the
+# large wallet's passes twice its raw size plus 32 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench-sync"

@@ -144,6 +144,34 @@ talvo::Result<ExtendedPublicKey> ExtendedPublicKey::derive_child(std::uint32_t i
   return child;
 }
 
+talvo::Result<PublicChildDeriver> PublicChildDeriver::of(const ExtendedPublicKey& parent) {
+  PublicChildDeriver deriver;
+  deriver.chain_code_ = parent.chain_code;
+  deriver.key_ = parent.key.bytes();
+  secp256k1_pubkey point;
+  if (secp256k1_ec_pubkey_parse(ctx(), &point, deriver.key_.data(), deriver.key_.size()) != 1)
+    return talvo::fail(INVALID_PUBLIC_KEY);
+  static_assert(sizeof(point.data) == sizeof(deriver.point_));
+  std::memcpy(deriver.point_.data(), point.data, sizeof(point.data));
+  return deriver;
+}
+
+talvo::Result<std::array<std::uint8_t, PublicKey::size>> PublicChildDeriver::child_key(
+    std::uint32_t index) const {
+  if (index & hardened_bit) return talvo::fail("cannot derive a hardened child from a public key");
+  std::array<std::uint8_t, 37> data{};
+  std::memcpy(data.data(), key_.data(), key_.size());
+  put_u32_be(data.data() + 33, index);
+  WipedDigest digest{hmac_sha512(chain_code_, data)};
+  secp256k1_pubkey point;
+  std::memcpy(point.data, point_.data(), sizeof(point.data));
+  if (secp256k1_ec_pubkey_tweak_add(ctx(), &point, digest.bytes.data()) != 1) return invalid_child(index);
+  std::array<std::uint8_t, PublicKey::size> compressed{};
+  std::size_t length = compressed.size();
+  secp256k1_ec_pubkey_serialize(ctx(), compressed.data(), &length, &point, SECP256K1_EC_COMPRESSED);
+  return compressed;
+}
+
 talvo::Result<ExtendedPublicKey> ExtendedPublicKey::derive_path(const DerivationPath& path) const {
   ExtendedPublicKey current = *this;
   for (std::uint32_t index : path) {

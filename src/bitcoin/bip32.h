@@ -56,6 +56,22 @@ struct ExtendedPublicKey {
   std::string to_base58(NetworkKind network) const;
 };
 
+// Many non-hardened children of one extended public key, as a scan needs them:
+// the parent's point is parsed once and a child's key is not parsed back, so a
+// child costs one point addition. Gives the same keys as derive_child.
+class PublicChildDeriver {
+ public:
+  static talvo::Result<PublicChildDeriver> of(const ExtendedPublicKey& parent);
+  // The compressed public key of child `index` (non-hardened); fails for the
+  // (vanishingly rare) invalid child.
+  talvo::Result<std::array<std::uint8_t, PublicKey::size>> child_key(std::uint32_t index) const;
+
+ private:
+  ChainCode chain_code_{};
+  std::array<std::uint8_t, PublicKey::size> key_{};
+  std::array<unsigned char, 64> point_{};  // key_ parsed (secp256k1_pubkey)
+};
+
 struct ExtendedPrivateKey {
   std::uint8_t depth = 0;
   Fingerprint parent_fingerprint{};

@@ -11,13 +11,13 @@ KeychainIndex::KeychainIndex(ScriptSource external, ScriptSource internal, Keych
   for (Keychain k : ALL_KEYCHAINS) fill_lookahead(k);
 }
 
-void KeychainIndex::fill_lookahead(Keychain k) {
+void KeychainIndex::fill_lookahead(Keychain k, const std::vector<bitcoin::Bytes>* derived) {
   KeychainState& state = keychain(k);
   const std::uint64_t wanted = std::min<std::uint64_t>(std::uint64_t{next_index(k)} + options_.lookahead,
                                                        std::uint64_t{MAX_KEYCHAIN_INDEX} + 1);
   while (state.scripts.size() < wanted) {
     const auto index = static_cast<std::uint32_t>(state.scripts.size());
-    bitcoin::Bytes script = state.source(index);
+    bitcoin::Bytes script = derived && index < derived->size() ? (*derived)[index] : state.source(index);
     by_script_.try_emplace(script, IndexedScript{k, index});
     state.scripts.push_back(std::move(script));
     state.used.push_back(false);
@@ -46,12 +46,12 @@ std::pair<std::uint32_t, bitcoin::Bytes> KeychainIndex::reveal_next(Keychain k) 
   return {index, keychain(k).scripts[index]};
 }
 
-void KeychainIndex::reveal_to(Keychain k, std::uint32_t index) {
+void KeychainIndex::reveal_to(Keychain k, std::uint32_t index, const std::vector<bitcoin::Bytes>* derived) {
   index = std::min(index, MAX_KEYCHAIN_INDEX);
   KeychainState& state = keychain(k);
   if (state.last_revealed && *state.last_revealed >= index) return;
   state.last_revealed = index;
-  fill_lookahead(k);
+  fill_lookahead(k, derived);
 }
 
 std::pair<std::uint32_t, bitcoin::Bytes> KeychainIndex::next_unused(Keychain k) {

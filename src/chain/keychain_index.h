@@ -41,8 +41,10 @@ class KeychainIndex {
 
   // Reveals the next index and returns it with its script.
   std::pair<std::uint32_t, bitcoin::Bytes> reveal_next(Keychain k);
-  // Reveals every index up to and including `index`.
-  void reveal_to(Keychain k, std::uint32_t index);
+  // Reveals every index up to and including `index`. `derived` holds scripts
+  // of this keychain already derived from its own source (index i at
+  // position i), taken instead of deriving them again.
+  void reveal_to(Keychain k, std::uint32_t index, const std::vector<bitcoin::Bytes>* derived = nullptr);
   // The lowest revealed index whose script has not received anything, or the
   // next one revealed when all are used.
   std::pair<std::uint32_t, bitcoin::Bytes> next_unused(Keychain k);
@@ -67,8 +69,9 @@ class KeychainIndex {
   };
   KeychainState& keychain(Keychain k) { return keychains_[k == Keychain::External ? 0 : 1]; }
   const KeychainState& keychain(Keychain k) const { return keychains_[k == Keychain::External ? 0 : 1]; }
-  // Derives scripts up to the last revealed index plus the lookahead.
-  void fill_lookahead(Keychain k);
+  // Derives scripts up to the last revealed index plus the lookahead, taking
+  // those `derived` holds.
+  void fill_lookahead(Keychain k, const std::vector<bitcoin::Bytes>* derived = nullptr);
 
   KeychainIndexOptions options_;
   std::array<KeychainState, 2> keychains_;

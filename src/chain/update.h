@@ -21,6 +21,9 @@
 //          its merkle proof has been checked against the block header).
 //        - seen_times: txid -> Unix seconds for each unconfirmed one.
 //        - last_used_index: per keychain, the highest index with history.
+//        - derived_scripts: per keychain, the scripts the scan derived from
+//          the request's own functions, index i at position i, so the wallet
+//          does not derive them again.
 //   3. The wallet applies the Update whole, or refuses it whole: a chain that
 //      does not connect, an amount above the coin supply, or a used index
 //      that no transaction pays to refuses all of it.
@@ -64,6 +67,7 @@ struct Update {
   std::map<bitcoin::Hash256, ConfirmationAnchor> anchors;  // by txid
   std::map<bitcoin::Hash256, std::uint64_t> seen_times;    // by txid, Unix seconds
   std::map<Keychain, std::uint32_t> last_used_index;
+  std::map<Keychain, std::vector<bitcoin::Bytes>> derived_scripts;
 };
 
 }  // namespace chain

@@ -74,8 +74,9 @@ talvo::Result<HttpClient> esplora_client(const std::string& endpoint,
 
 ClientSettings client_settings(const std::optional<std::string>& socks_address,
                                const AttemptOptions& options) {
-  return ClientSettings{socks_address, options.timeout, options.ca_file,
-                        std::chrono::steady_clock::now() + options.attempt_limit, options.cancel};
+  return ClientSettings{socks_address,   options.timeout,
+                        options.ca_file, std::chrono::steady_clock::now() + options.attempt_limit,
+                        options.cancel,  options.trust_store};
 }
 
 talvo::Result<BackendAnswer> electrum_attempt(const chain::FullScanRequest& request,

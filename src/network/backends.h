@@ -32,6 +32,7 @@ struct AttemptOptions {
   bool sequential = false;
   TransportStats* stats = nullptr;  // filled when given
   CancelFlag cancel;                // see ClientSettings::cancel
+  TrustStore trust_store;           // see ClientSettings::trust_store
 };
 
 // The settings for one attempt or broadcast starting now: its deadline is

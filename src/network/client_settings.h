@@ -12,7 +12,13 @@
 
 #include "platform/result.h"
 
+struct x509_store_st;  // OpenSSL's X509_STORE, handed on without its headers
+
 namespace network {
+
+// The trusted roots every connection checks servers against: the system's
+// plus the extra CA (build_trust_store, transport.h).
+using TrustStore = std::shared_ptr<x509_store_st>;
 
 // Time limit for connecting and for each request or exchange, both routes.
 inline constexpr int BACKEND_TIMEOUT_SECS = 20;
@@ -54,6 +60,9 @@ struct ClientSettings {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   // When set, everything stops with CANCELLED as soon as it is raised.
   CancelFlag cancel;
+  // The roots already read for the whole sync, `ca_file` included; when unset
+  // each client reads them itself.
+  TrustStore trust_store;
 };
 
 }  // namespace network

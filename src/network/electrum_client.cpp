@@ -113,6 +113,7 @@ talvo::Result<void> ElectrumClient::exchange(const std::vector<ElectrumRequest>&
     }
     message = nullptr;
     if (auto taken = sink(first_index + index, std::move(answer)); !taken) return taken;
+    meter_.release(line_bytes + 1);  // taken: no longer held
   }
   return {};
 }

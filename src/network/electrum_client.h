@@ -5,10 +5,10 @@
 // id (subscription notifications) are skipped. No retries, no reconnection.
 //
 // Memory stays bounded whatever the server sends: a line is refused past the
-// size its request allows, a call (one flight of requests) and the client's
-// whole life (one scan) each have a byte budget over the lines received, and
-// answers can be handed to the caller one by one as they arrive, so a flight
-// never holds all of its parsed answers at once.
+// size its request allows, a call (one flight of requests) has a byte budget
+// over the lines held before the caller has taken them, and answers can be
+// handed to the caller one by one as they arrive, so a flight never holds all
+// of its parsed answers at once.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -65,7 +65,7 @@ class ElectrumClient {
   // to `sink` at once. Fails with ELECTRUM_CALL_FAILED when the connection
   // breaks, the time limit passes or an answer cannot be decoded or is longer
   // than its request allows; and with a message naming the budget when the
-  // call or the client passes its byte budget. The time limit runs from the
+  // lines held at once pass the byte budget. The time limit runs from the
   // write and from each answer received.
   talvo::Result<void> call_streaming(const std::vector<ElectrumRequest>& requests, const AnswerSink& sink);
 
@@ -80,7 +80,7 @@ class ElectrumClient {
 
   const TransportStats& stats() const { return stats_; }
 
-  // Bytes of answer lines accepted in one call and over the client's life.
+  // Bytes of answer lines held at once in one call, not yet taken by the sink.
   void set_byte_budget(ByteBudget budget) { meter_.set_budget(budget); }
 
   // At most this many requests outstanding at once (default: all of a call).

@@ -102,7 +102,9 @@ class Scan {
  private:
   void plan_handshake();
   talvo::Result<void> plan_scripts();
-  void judge_claims();
+  talvo::Result<void> judge_claims();
+  void forget_transaction(const Hash256& txid);
+  talvo::Result<void> check_unproven() const;
   void plan_transactions();
   void ask(ElectrumRequest request, Asked asked) {
     request.max_answer_bytes = answer_limit(asked.kind);
@@ -129,7 +131,10 @@ class Scan {
   std::vector<ElectrumRequest> requests_;
   std::vector<Asked> asked_;
 
+  // Windows grow from the histories' claims, so the next scripts go out in
+  // the flight that fetches the claimed transactions.
   std::map<chain::Keychain, KeychainWindow> windows_;
+  std::map<chain::Keychain, std::optional<std::uint32_t>> used_;  // settled claims only
   std::optional<std::uint32_t> tip_height_;
   ServerBlocks blocks_;
   std::map<Hash256, std::int64_t> wallet_txs_;            // txid -> height from the histories
@@ -138,8 +143,14 @@ class Scan {
   std::set<Hash256> requested_proofs_;
   std::map<std::uint32_t, bitcoin::BlockHeader> headers_;  // anchors' blocks by height
   std::set<std::uint32_t> requested_headers_;
-  std::map<Hash256, MerkleProof> proofs_;  // by txid
-  std::vector<HistoryClaim> claims_;       // not judged yet
+  std::map<Hash256, MerkleProof> proofs_;                                  // by txid
+  std::vector<HistoryClaim> claims_;                                       // not judged yet
+  std::map<chain::Keychain, std::vector<bitcoin::Bytes>> update_scripts_;  // every script asked, by index
+  std::set<Hash256> owned_txs_;                   // seen touching a script whose history named them
+  std::map<Hash256, std::size_t> fetched_bytes_;  // raw size of each transaction fetched
+  std::size_t foreign_bytes_ = 0;                 // of transactions dropped as none of the wallet's
+  std::size_t unproven_bytes_ = 0;  // foreign_bytes_ and those fetched, not shown to be the wallet's
+  std::map<Hash256, std::vector<bitcoin::Bytes>> claimed_scripts_;  // scripts whose histories name a txid
 };
 
 void Scan::plan_handshake() {
@@ -165,6 +176,7 @@ talvo::Result<void> Scan::plan_scripts() {
   if (!scripts) return std::unexpected(scripts.error());
   for (const auto& [keychain, index] : *scripts) {
     auto script = request_.scripts(keychain)(index);
+    update_scripts_[keychain].push_back(script);  // windows grow from index 0 without holes
     const std::string hash = script_hash_hex(script);
     ask({"blockchain.scripthash.get_history", json::array({hash})},
         {Asked::Kind::History, 0, keychain, index, {}, std::move(script)});
@@ -174,14 +186,16 @@ talvo::Result<void> Scan::plan_scripts() {
 
 // A claim is settled as used once a fetched transaction of it touches its
 // script, and dropped once all of them and the outputs they spend are here
-// and none does. The window grows only from settled claims, so a server
-// listing history for every script cannot make the scan go on for ever.
-void Scan::judge_claims() {
+// and none does. Only settled claims make an index used in the update; the
+// windows grew from the claims already (take_history), and the script cap
+// ends a server listing history for every script.
+talvo::Result<void> Scan::judge_claims() {
   const SpentOutputLookup spent = [&](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
     const auto parent = transactions_.find(point.txid);
     if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
     return &parent->second.outputs[point.vout];
   };
+  std::vector<Hash256> dropped;
   std::erase_if(claims_, [&](const HistoryClaim& claim) {
     bool complete = true;
     for (const auto& txid : claim.txids) {
@@ -191,16 +205,56 @@ void Scan::judge_claims() {
         continue;
       }
       if (touches_script(tx->second, claim.script, spent)) {
-        auto& last_used = windows_[claim.keychain].last_used;
+        auto& last_used = used_[claim.keychain];
         last_used = std::max(last_used.value_or(0), claim.index);
+        for (const auto& own : claim.txids) {
+          const auto found = transactions_.find(own);
+          if (found != transactions_.end() && touches_script(found->second, claim.script, spent))
+            owned_txs_.insert(own);
+        }
         return true;
       }
       if (bitcoin::is_coinbase(tx->second)) continue;
       for (const auto& input : tx->second.inputs)
         complete = complete && transactions_.contains(input.prevout.txid);
     }
+    if (complete) dropped.insert(dropped.end(), claim.txids.begin(), claim.txids.end());
     return complete;
   });
+  // A transaction no history holds up is none of the wallet's: it leaves the
+  // scan, and its bytes count against the bound for such transactions, as do
+  // those fetched and not shown to be the wallet's yet.
+  std::set<Hash256> still_claimed;
+  for (const auto& claim : claims_) still_claimed.insert(claim.txids.begin(), claim.txids.end());
+  for (const auto& txid : dropped) {
+    if (owned_txs_.contains(txid) || still_claimed.contains(txid) || !wallet_txs_.contains(txid)) continue;
+    foreign_bytes_ += fetched_bytes_[txid];
+    forget_transaction(txid);
+  }
+  unproven_bytes_ = foreign_bytes_;
+  for (const auto& [txid, height] : wallet_txs_) {
+    const auto fetched = fetched_bytes_.find(txid);
+    if (fetched != fetched_bytes_.end() && !owned_txs_.contains(txid)) unproven_bytes_ += fetched->second;
+  }
+  return check_unproven();
+}
+
+talvo::Result<void> Scan::check_unproven() const {
+  if (unproven_bytes_ <= options_.max_foreign_bytes) return {};
+  return talvo::fail(talvo::ErrorKind::server, "the server named more than " +
+                                                   std::to_string(options_.max_foreign_bytes) +
+                                                   " bytes of transactions that are none of the wallet's");
+}
+
+// Out of the update, and asked again should a wallet transaction spend it.
+void Scan::forget_transaction(const Hash256& txid) {
+  wallet_txs_.erase(txid);
+  transactions_.erase(txid);
+  requested_txs_.erase(txid);
+  requested_proofs_.erase(txid);
+  proofs_.erase(txid);
+  fetched_bytes_.erase(txid);
+  claimed_scripts_.erase(txid);
 }
 
 void Scan::plan_transactions() {
@@ -235,6 +289,25 @@ talvo::Result<void> Scan::take_transaction(const Hash256& txid, const json& answ
   if (!tx) return undecodable();
   if (bitcoin::compute_txid(*tx) != txid)
     return talvo::fail("server sent a transaction that does not match the id " + bitcoin::txid_to_hex(txid));
+  fetched_bytes_[txid] = raw->size();
+  // A transaction paying to a script whose history named it is the wallet's
+  // at once; any other counts as unproven until the flight is judged, so a
+  // flood of them ends the scan before the flight is over.
+  if (wallet_txs_.contains(txid)) {
+    const SpentOutputLookup spent = [&](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
+      const auto parent = transactions_.find(point.txid);
+      if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
+      return &parent->second.outputs[point.vout];
+    };
+    bool owned = false;
+    for (const auto& script : claimed_scripts_[txid]) owned = owned || touches_script(*tx, script, spent);
+    if (owned) {
+      owned_txs_.insert(txid);
+    } else {
+      unproven_bytes_ += raw->size();
+      if (auto within = check_unproven(); !within) return within;
+    }
+  }
   transactions_.emplace(txid, std::move(*tx));
   return {};
 }
@@ -273,6 +346,7 @@ talvo::Result<void> Scan::take_history(const Asked& asked, const json& answer) {
   HistoryClaim claim{asked.keychain, asked.index, asked.script, {}};
   for (const auto& entry : *entries) {
     claim.txids.push_back(entry.txid);
+    claimed_scripts_[entry.txid].push_back(asked.script);
     // A transaction seen confirmed in one history keeps that height.
     auto [slot, inserted] = wallet_txs_.emplace(entry.txid, entry.height);
     if (!inserted && slot->second <= 0 && entry.height > 0) slot->second = entry.height;
@@ -280,6 +354,8 @@ talvo::Result<void> Scan::take_history(const Asked& asked, const json& answer) {
   if (wallet_txs_.size() > options_.max_transactions)
     return talvo::fail("the wallet's history is larger than " + std::to_string(options_.max_transactions) +
                        " transactions");
+  auto& claimed = windows_[asked.keychain].last_used;
+  claimed = std::max(claimed.value_or(0), asked.index);
   claims_.push_back(std::move(claim));
   return {};
 }
@@ -325,7 +401,7 @@ talvo::Result<void> Scan::take(const Asked& asked, const json& answer) {
 }
 
 talvo::Result<chain::Update> Scan::run() {
-  client_.set_byte_budget({options_.max_flight_bytes, options_.max_scan_bytes});
+  client_.set_byte_budget({options_.max_flight_bytes});
   plan_handshake();
   while (true) {
     if (auto planned = plan_scripts(); !planned) return std::unexpected(planned.error());
@@ -343,7 +419,7 @@ talvo::Result<chain::Update> Scan::run() {
       return take(asked[i], answer.result);
     });
     if (!answered) return std::unexpected(answered.error());
-    judge_claims();
+    if (auto judged = judge_claims(); !judged) return std::unexpected(judged.error());
     if (transactions_.size() > 2 * options_.max_transactions)
       return talvo::fail("the wallet's history is larger than " + std::to_string(options_.max_transactions) +
                          " transactions");
@@ -385,8 +461,9 @@ talvo::Result<chain::Update> Scan::finish() {
       update.previous_outputs[input.prevout] = previous.outputs[input.prevout.vout];
     }
   }
-  for (const auto& [keychain, window] : windows_)
-    if (window.last_used) update.last_used_index[keychain] = *window.last_used;
+  for (const auto& [keychain, last_used] : used_)
+    if (last_used) update.last_used_index[keychain] = *last_used;
+  update.derived_scripts = std::move(update_scripts_);
   auto checkpoint = blocks_.to_checkpoint();
   if (!checkpoint) return std::unexpected(checkpoint.error());
   update.chain = std::move(*checkpoint);

@@ -7,10 +7,14 @@
 // stop-gap window of both keychains; later flights ask for the transactions,
 // merkle proofs and block headers the histories named, the transactions whose
 // outputs those spend, and further script windows while history continues.
-// A fresh wallet costs one flight. A script's index counts as used only once
-// a fetched transaction of its history pays to or spends from it, so a window
-// grows a flight after the history that names it; the scripts asked are capped
-// (ScanOptions::max_scripts).
+// A fresh wallet costs one flight. A history naming transactions grows its
+// keychain's window at once: the next scripts go out in the flight that
+// fetches those transactions, and a window used near its end is followed by
+// a larger one (KeychainWindow), so a deep wallet costs a number of flights
+// that grows with the logarithm of its depth. A script's index counts as used
+// in the update only once a fetched transaction of its history pays to or
+// spends from it; the scripts asked are capped (ScanOptions::max_scripts), so
+// a server claiming history for every script ends the scan.
 //
 // Checks: every raw transaction must hash to the txid it was asked for; a
 // confirmed transaction gets its anchor only after its merkle proof folds to

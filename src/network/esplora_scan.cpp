@@ -129,9 +129,13 @@ struct ListPaging {
   std::set<Hash256> ids;
 };
 
+// One round of requests, each answer handed to the sink as it completes.
+using EsploraStream =
+    std::function<talvo::Result<void>(const std::vector<HttpRequest>&, const HttpClient::ResponseSink&)>;
+
 class Scan {
  public:
-  Scan(const EsploraRound& send_round, const chain::FullScanRequest& request, const ScanOptions& options,
+  Scan(const EsploraStream& send_round, const chain::FullScanRequest& request, const ScanOptions& options,
        FeeEstimates* fee_estimates)
       : send_round_(send_round), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
@@ -155,7 +159,7 @@ class Scan {
   talvo::Result<void> take_header(const Asked& asked, const std::string& body);
   talvo::Result<chain::Update> finish();
 
-  const EsploraRound& send_round_;
+  const EsploraStream& send_round_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
   FeeEstimates* fee_estimates_;
@@ -324,18 +328,21 @@ talvo::Result<chain::Update> Scan::run() {
     if (!scripts) return std::unexpected(scripts.error());
     for (const auto& [keychain, index] : *scripts) {
       bitcoin::Bytes script = request_.scripts(keychain)(index);
+      update_.derived_scripts[keychain].push_back(script);  // windows grow from index 0 without holes
       std::string hash = script_hash_hex(script);
       ask("/scripthash/" + hash + "/txs",
           {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
     }
     if (requests_.empty()) break;
-    auto responses = send_round_(requests_);
-    if (!responses) return std::unexpected(responses.error());
+    const auto requests = std::move(requests_);
     const auto asked = std::move(asked_);
     requests_.clear();
     asked_.clear();
-    for (std::size_t i = 0; i < asked.size(); ++i)
-      if (auto taken = take(asked[i], (*responses)[i]); !taken) return std::unexpected(taken.error());
+    // Each answer is taken as it arrives: a round holds only the answers in
+    // transit, whatever the size of the wallet's transactions.
+    auto answered = send_round_(
+        requests, [&](std::size_t i, const HttpResponse& response) { return take(asked[i], response); });
+    if (!answered) return std::unexpected(answered.error());
   }
   return finish();
 }
@@ -366,17 +373,27 @@ talvo::Result<chain::Update> Scan::finish() {
 
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client, const chain::FullScanRequest& request,
                                                const ScanOptions& options, FeeEstimates* fee_estimates) {
-  client.set_byte_budget({options.max_flight_bytes, options.max_scan_bytes});
-  const EsploraRound send_round = [&client](const std::vector<HttpRequest>& requests) {
-    return client.send_all(requests);
+  client.set_byte_budget({options.max_flight_bytes});
+  const EsploraStream send_round = [&client](const std::vector<HttpRequest>& requests,
+                                             const HttpClient::ResponseSink& sink) {
+    return client.send_each(requests, sink);
   };
-  return esplora_full_scan(send_round, request, options, fee_estimates);
+  return Scan(send_round, request, options, fee_estimates).run();
 }
 
 talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options, FeeEstimates* fee_estimates) {
-  return Scan(send_round, request, options, fee_estimates).run();
+  const EsploraStream whole_rounds = [&send_round](
+                                         const std::vector<HttpRequest>& requests,
+                                         const HttpClient::ResponseSink& sink) -> talvo::Result<void> {
+    auto responses = send_round(requests);
+    if (!responses) return std::unexpected(responses.error());
+    for (std::size_t i = 0; i < responses->size(); ++i)
+      if (auto taken = sink(i, std::move((*responses)[i])); !taken) return taken;
+    return {};
+  };
+  return Scan(whole_rounds, request, options, fee_estimates).run();
 }
 
 }  // namespace network

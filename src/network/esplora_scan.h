@@ -3,7 +3,8 @@
 //
 // Each round sends every request the scan can already name: the recent
 // blocks and the local blocks to compare (first round only), the transaction
-// lists of every script of the stop-gap window not asked yet, the next page of
+// lists of every script of the keychains' windows not asked yet (a window
+// grows as Electrum's does, see KeychainWindow), the next page of
 // every list that filled its page with something new, and the merkle proofs
 // and block headers of the confirmed transactions the last round kept (on
 // mainnet the tip's header too). The answers decide the next round; the first
@@ -13,7 +14,8 @@
 // inputs' previous outputs come with it. Only a listed transaction that pays
 // to or spends from the script it is listed for is kept, and only it makes
 // the script's index used; the scripts and pages asked are capped, and so
-// are the bytes of all answers, per round and per scan (ScanOptions). As on
+// are the answer bytes held unread at once (ScanOptions): each answer is
+// taken as soon as it is complete. As on
 // Electrum, a confirmation counts only once its merkle proof folds to the
 // merkle root of its block's header, whose hash is the listed block's and
 // whose work is checked (bitcoin::check_header_work); on mainnet the tip's

@@ -59,8 +59,10 @@ struct CallContext {
 // takes the finished transfers and restarts the repeats that are due.
 class SendAllCall {
  public:
-  SendAllCall(CallContext context, const std::vector<HttpRequest>& requests)
-      : c_(context), requests_(requests), answers_(requests.size()) {}
+  // Without a sink the answers are kept for run()'s result.
+  SendAllCall(CallContext context, const std::vector<HttpRequest>& requests,
+              const HttpClient::ResponseSink* sink = nullptr)
+      : c_(context), requests_(requests), sink_(sink), answers_(sink ? 0 : requests.size()) {}
 
   talvo::Result<std::vector<HttpResponse>> run();
 
@@ -71,13 +73,14 @@ class SendAllCall {
   talvo::Result<void> take(Transfer& t, CURLcode code);
   bool schedule_repeat(Transfer& t, long status);
   void count_traffic(const Transfer& t);
-  void finish(const Transfer& t, HttpResponse answer);
+  talvo::Result<void> finish(const Transfer& t, HttpResponse answer);
   talvo::Result<void> restart_due_repeats(std::chrono::milliseconds& wait);
   void wait_for_progress(int running, std::chrono::milliseconds wait) const;
   talvo::Result<std::vector<HttpResponse>> abandon(talvo::Error error);
 
   CallContext c_;
   const std::vector<HttpRequest>& requests_;
+  const HttpClient::ResponseSink* sink_;
   std::vector<HttpResponse> answers_;
   std::vector<std::unique_ptr<Transfer>> active_;  // started or waiting for a repeat
   std::size_t next_ = 0;
@@ -158,23 +161,16 @@ talvo::Result<void> SendAllCall::take(Transfer& t, CURLcode code) {
   curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
   // The budget is the whole call's: not even an optional answer passes it.
   if (t.over_budget) return std::unexpected(*t.over_budget);
-  if (request.optional && (t.oversized || code != CURLE_OK)) {
-    finish(t, HttpResponse{0, {}});
-    return {};
-  }
+  if (request.optional && (t.oversized || code != CURLE_OK)) return finish(t, HttpResponse{0, {}});
   if (t.oversized)
     return talvo::fail(talvo::ErrorKind::server,
                        "answer larger than " + std::to_string(t.max_body) + " bytes");
   if (code != CURLE_OK) return std::unexpected(curl_failure(code, t.error, c_.transport.settings().cancel));
   if (schedule_repeat(t, status)) return {};
-  if (request.optional) {
-    finish(t, HttpResponse{status, std::move(t.body)});
-    return {};
-  }
+  if (request.optional) return finish(t, HttpResponse{status, std::move(t.body)});
   auto answer = require_success(HttpResponse{status, std::move(t.body)});
   if (!answer) return std::unexpected(answer.error());
-  finish(t, std::move(*answer));
-  return {};
+  return finish(t, std::move(*answer));
 }
 
 // A GET the server was too busy for goes out once more after a pause. It
@@ -185,6 +181,8 @@ bool SendAllCall::schedule_repeat(Transfer& t, long status) {
   if (!is_get || !retryable_status(status) || t.retries >= c_.retry.max_retries) return false;
   ++t.retries;
   ++t.depth;
+  c_.meter.release(t.body.size());  // the busy answer is dropped
+  t.body.clear();
   t.due = Clock::now() + c_.retry.pause;
   t.easy.reset();
   return true;
@@ -199,12 +197,20 @@ void SendAllCall::count_traffic(const Transfer& t) {
   c_.stats.bytes_sent += static_cast<std::uint64_t>(sent) + requests_[t.index].body.size();
 }
 
-// Frees the transfer's slot; `t` is gone afterwards.
-void SendAllCall::finish(const Transfer& t, HttpResponse answer) {
-  answers_[t.index] = std::move(answer);
+// Frees the transfer's slot and hands the answer on; `t` is gone afterwards.
+talvo::Result<void> SendAllCall::finish(const Transfer& t, HttpResponse answer) {
+  const std::size_t index = t.index;
   finished_depth_ = t.depth;
   ++done_;
   std::erase_if(active_, [&t](const auto& a) { return a.get() == &t; });
+  if (!sink_) {
+    answers_[index] = std::move(answer);
+    return {};
+  }
+  const std::size_t bytes = answer.body.size();
+  auto taken = (*sink_)(index, std::move(answer));
+  c_.meter.release(bytes);
+  return taken;
 }
 
 // Repeats whose pause is over go out again; `wait` shrinks to the nearest
@@ -267,6 +273,14 @@ talvo::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(const std::vector<HttpRequest>& requests) {
   const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
   return SendAllCall(context, requests).run();
+}
+
+talvo::Result<void> HttpClient::send_each(const std::vector<HttpRequest>& requests,
+                                          const ResponseSink& sink) {
+  const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
+  auto done = SendAllCall(context, requests, &sink).run();
+  if (!done) return std::unexpected(done.error());
+  return {};
 }
 
 talvo::Result<HttpResponse> require_success(HttpResponse response) {

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,13 +62,18 @@ class HttpClient {
   // naming it. An optional request's failure does not count, except the
   // call's deadline and the byte budget.
   talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
+  // The same, each answer handed to `sink` as soon as it is complete (in the
+  // order they finish) and no longer held by the client, so the byte budget
+  // bounds the answers in transit only. A failing sink ends the call.
+  using ResponseSink = std::function<talvo::Result<void>(std::size_t index, HttpResponse response)>;
+  talvo::Result<void> send_each(const std::vector<HttpRequest>& requests, const ResponseSink& sink);
 
   talvo::Result<HttpResponse> send(const HttpRequest& request);
 
   const TransportStats& stats() const { return stats_; }
 
-  // Bytes of answer bodies accepted in one send_all call (repeats included)
-  // and over the client's life; none set: no limit but MAX_HTTP_BODY_BYTES.
+  // Bytes of answer bodies held at once in one call (repeats included); none
+  // set: no limit but MAX_HTTP_BODY_BYTES per body.
   void set_byte_budget(ByteBudget budget) { meter_.set_budget(budget); }
 
  private:

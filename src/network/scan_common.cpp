@@ -45,23 +45,50 @@ std::uint32_t KeychainWindow::wanted_end(std::uint32_t stop_gap, std::uint32_t g
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, chain::MAX_KEYCHAIN_INDEX + 1ull));
 }
 
+std::uint32_t KeychainWindow::grown_end(std::uint32_t stop_gap, std::uint32_t group) const {
+  const std::uint32_t wanted = wanted_end(stop_gap, group);
+  if (wanted <= asked_end) return asked_end;
+  // Growth only when the history runs into the later half of the last
+  // extension: a shallow wallet asks no more than the stop gap needs.
+  if (asked_end == 0 || !last_used || std::uint64_t{*last_used} + last_extension / 2 < asked_end)
+    return wanted;
+  const std::uint64_t grown = std::uint64_t{asked_end} + 2ull * last_extension;
+  const std::uint64_t limit = 2ull * (std::uint64_t{*last_used} + 1 + stop_gap);
+  const std::uint64_t end = std::max<std::uint64_t>(wanted, std::min(grown, limit));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, chain::MAX_KEYCHAIN_INDEX + 1ull));
+}
+
 talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
                                                        const ScanOptions& options, std::uint32_t group) {
-  std::size_t total = 0;
+  std::map<chain::Keychain, std::uint32_t> wanted;
   std::map<chain::Keychain, std::uint32_t> ends;
+  std::uint64_t wanted_total = 0;
+  std::uint64_t grown_total = 0;
   for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
     const KeychainWindow& window = windows[keychain];
-    ends[keychain] = std::max(window.asked_end, window.wanted_end(options.stop_gap, group));
-    total += ends[keychain];
+    wanted[keychain] = std::max(window.asked_end, window.wanted_end(options.stop_gap, group));
+    ends[keychain] = std::max(wanted[keychain], window.grown_end(options.stop_gap, group));
+    wanted_total += wanted[keychain];
+    grown_total += ends[keychain];
   }
-  if (total > options.max_scripts)
+  if (wanted_total > options.max_scripts)
     return talvo::fail("the wallet's history spans more than " + std::to_string(options.max_scripts) +
                        " scripts");
+  // Near the cap the growth is shared out: each window keeps the part of its
+  // growth that still fits.
+  if (grown_total > options.max_scripts) {
+    const std::uint64_t room = options.max_scripts - wanted_total;
+    const std::uint64_t growth = grown_total - wanted_total;
+    for (const chain::Keychain keychain : chain::ALL_KEYCHAINS)
+      ends[keychain] =
+          static_cast<std::uint32_t>(wanted[keychain] + (ends[keychain] - wanted[keychain]) * room / growth);
+  }
   std::vector<ScriptToAsk> scripts;
   for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
     KeychainWindow& window = windows[keychain];
     for (std::uint32_t index = window.asked_end; index < ends[keychain]; ++index)
       scripts.push_back({keychain, index});
+    if (ends[keychain] > window.asked_end) window.last_extension = ends[keychain] - window.asked_end;
     window.asked_end = ends[keychain];
   }
   return scripts;

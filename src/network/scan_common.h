@@ -41,14 +41,23 @@ class ServerBlocks {
 
 // The script index window of one keychain during a scan: scripts are asked
 // for in whole groups until `stop_gap` scripts after the last used one (or
-// from index 0) have been looked at.
+// from index 0) have been looked at. A window whose history reaches into the
+// later half of its last extension is followed by a larger one (twice that
+// extension), so a deep wallet needs a number of flights that grows with the
+// logarithm of its depth; the growth stops at twice the scripts the stop gap
+// needs, so no more than twice the scripts of a scan extending `stop_gap` at
+// a time are ever asked.
 struct KeychainWindow {
-  std::uint32_t asked_end = 0;  // indexes below this have been asked for
+  std::uint32_t asked_end = 0;       // indexes below this have been asked for
+  std::uint32_t last_extension = 0;  // scripts the window grew by last
   std::optional<std::uint32_t> last_used;
 
   // Index the scan must reach (exclusive) with the stop gap, rounded up to
   // whole groups of `group` scripts.
   std::uint32_t wanted_end(std::uint32_t stop_gap, std::uint32_t group) const;
+  // Index the next flight asks up to (exclusive): asked_end when the stop gap
+  // is covered, else wanted_end or more when the history runs on.
+  std::uint32_t grown_end(std::uint32_t stop_gap, std::uint32_t group) const;
 };
 
 struct ScriptToAsk {
@@ -57,8 +66,9 @@ struct ScriptToAsk {
 };
 
 // Every script of both keychains' windows not asked for yet, in index order,
-// marked as asked. Fails once both windows together would pass
-// options.max_scripts, however the server keeps the history going.
+// marked as asked. The growth is cut back to stay within options.max_scripts;
+// fails once the stop gap alone would pass it, however the server keeps the
+// history going.
 talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
                                                        const ScanOptions& options, std::uint32_t group);
 

@@ -44,10 +44,16 @@ struct ScanOptions {
   std::size_t max_transactions = 20000;
   std::size_t max_scripts = MAX_SCAN_SCRIPTS;
   std::size_t max_pages_per_script = ESPLORA_MAX_PAGES_PER_SCRIPT;
-  // Bytes of server answers one round of requests and one whole scan may
-  // bring; past them the attempt fails, so a server cannot fill the memory.
+  // Bytes of server answers held unread at once in one round of requests;
+  // past them the attempt fails, so answers in transit cannot fill the
+  // memory. A scan takes each answer as it arrives, so no total is capped:
+  // a wallet is never refused for the size of its transactions.
   std::size_t max_flight_bytes = 8 * 1024 * 1024;
-  std::size_t max_scan_bytes = 24 * 1024 * 1024;
+  // Bytes of fetched transactions that a history named but that pay to and
+  // spend from no script of the wallet. They are dropped once judged; past
+  // this many the attempt fails, so a lying server cannot make the scan
+  // fetch without end, while the wallet's own transactions are never counted.
+  std::size_t max_foreign_bytes = 24 * 1024 * 1024;
 };
 
 }  // namespace network

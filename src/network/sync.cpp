@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "network/connection_strategy.h"
+#include "network/transport.h"
 
 namespace network {
 namespace {
@@ -46,17 +47,28 @@ talvo::Result<BackendAnswer> unless_cancelled(talvo::Result<BackendAnswer> resul
   return result;
 }
 
+// The trusted roots are read once for every attempt of a sync. When they
+// cannot be read, each attempt reads them again and reports why it failed.
+AttemptOptions with_trust_store(AttemptOptions options) {
+  if (!options.trust_store) {
+    if (auto store = build_trust_store(options.ca_file)) options.trust_store = std::move(*store);
+  }
+  return options;
+}
+
 }  // namespace
 
 talvo::Result<BackendAnswer> sync_direct(const chain::FullScanRequest& request, const TakeAnswer& take,
                                          const EndpointTables& tables, const AttemptOptions& options) {
-  return run_direct_route(tables, attempts_for(request, take, std::nullopt, options));
+  const AttemptOptions shared = with_trust_store(options);
+  return run_direct_route(tables, attempts_for(request, take, std::nullopt, shared));
 }
 
 talvo::Result<BackendAnswer> sync_via_tor(const chain::FullScanRequest& request, const TakeAnswer& take,
                                           const std::string& socks_address, const EndpointTables& tables,
                                           const AttemptOptions& options, std::ostream& diagnostics) {
-  return run_tor_route(tables, attempts_for(request, take, socks_address, options), diagnostics);
+  const AttemptOptions shared = with_trust_store(options);
+  return run_tor_route(tables, attempts_for(request, take, socks_address, shared), diagnostics);
 }
 
 talvo::Result<BackendAnswer> sync_direct(const chain::FullScanRequest& request, const TakeAnswer& take,

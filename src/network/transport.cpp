@@ -108,21 +108,32 @@ std::shared_ptr<X509_STORE> system_trust_store() {
 
 }  // namespace
 
+talvo::Result<TrustStore> build_trust_store(const std::optional<std::string>& ca_file) {
+  TrustStore store = system_trust_store();
+  if (!store) return talvo::fail("cannot create a certificate store");
+  if (ca_file) {
+    // Added to the system's roots: CURLOPT_CAINFO would replace them.
+    auto pem = read_pem_file(*ca_file);
+    if (!pem) return std::unexpected(pem.error());
+    if (auto added = add_authorities(store.get(), *pem, *ca_file); !added)
+      return std::unexpected(added.error());
+  }
+  return store;
+}
+
 talvo::Result<Transport> Transport::create(ClientSettings settings) {
   init_curl_once();
   Transport transport;
-  transport.trust_store_ = system_trust_store();
-  if (!transport.trust_store_) return talvo::fail("cannot create a certificate store");
   if (settings.proxy) {
     if (settings.proxy->empty()) return talvo::fail("SOCKS proxy address is empty");
     transport.proxy_url_ = "socks5h://" + *settings.proxy;
   }
-  if (settings.ca_file) {
-    // Added to the system's roots: CURLOPT_CAINFO would replace them.
-    auto pem = read_pem_file(*settings.ca_file);
-    if (!pem) return std::unexpected(pem.error());
-    if (auto added = add_authorities(transport.trust_store_.get(), *pem, *settings.ca_file); !added)
-      return std::unexpected(added.error());
+  if (settings.trust_store) {
+    transport.trust_store_ = settings.trust_store;
+  } else {
+    auto store = build_trust_store(settings.ca_file);
+    if (!store) return std::unexpected(store.error());
+    transport.trust_store_ = std::move(*store);
   }
   transport.settings_ = std::move(settings);
   return transport;

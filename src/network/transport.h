@@ -31,6 +31,10 @@ using X509Ptr = std::unique_ptr<X509, X509Deleter>;  // used while reading CA fi
 inline constexpr std::size_t MAX_HTTP_BODY_BYTES = 4 * 1024 * 1024;
 inline constexpr std::size_t MAX_ELECTRUM_LINE_BYTES = 1024 * 1024;
 
+// The system's trusted roots plus the certificates of `ca_file`: reading them
+// is a large part of a connection's work, so a sync does it once.
+talvo::Result<TrustStore> build_trust_store(const std::optional<std::string>& ca_file);
+
 // What a client needs at every handle: the settings plus the trusted roots
 // already read, so a scan of many requests reads the CA files only once.
 class Transport {

@@ -1,6 +1,7 @@
 #include "wallet/lifecycle.h"
 
 #include "bitcoin/address.h"
+#include "bitcoin/hash.h"
 #include "bitcoin/script.h"
 #include "platform/secure_random.h"
 #include "platform/white_space.h"
@@ -39,12 +40,14 @@ talvo::Result<platform::SecretBuffer> validate_recovery_phrase(std::string_view 
 }
 
 chain::ScriptSource keychain_scripts(const bitcoin::ExtendedPublicKey& keychain) {
-  return [keychain](std::uint32_t index) {
-    auto child = keychain.derive_child(index);
+  // A scan derives thousands of scripts: the keychain's point is parsed once.
+  auto deriver = bitcoin::PublicChildDeriver::of(keychain);
+  return [deriver = std::move(deriver)](std::uint32_t index) {
+    auto child = deriver ? deriver->child_key(index) : std::unexpected(deriver.error());
     // An index with no valid key (odds about 2^-127) gets a script nobody can
     // pay to, so it never matches.
     if (!child) return bitcoin::Bytes{};
-    return bitcoin::p2wpkh_script(child->key.hash());
+    return bitcoin::p2wpkh_script(bitcoin::hash160(*child));
   };
 }
 

@@ -54,6 +54,12 @@ TEST(Bip32, ValidVectorsDeriveEveryChain) {
         auto child = parent->key.derive_child(path->back());
         ASSERT_TRUE(child);
         EXPECT_EQ(child->to_base58(NetworkKind::Bitcoin), chain["ext_pub"].get<std::string>()) << name;
+        // The scan's deriver gives the same key.
+        auto deriver = PublicChildDeriver::of(parent->key);
+        ASSERT_TRUE(deriver);
+        auto key_only = deriver->child_key(path->back());
+        ASSERT_TRUE(key_only);
+        EXPECT_EQ(*key_only, child->key.bytes()) << name;
       }
       previous_chain = name;
       previous_pub = chain["ext_pub"];
@@ -136,6 +142,7 @@ TEST(Bip32, PathParsing) {
 TEST(Bip32, PublicDerivationRefusesHardenedSteps) {
   auto master = ExtendedPrivateKey::from_seed(hex_bytes("000102030405060708090a0b0c0d0e0f"));
   EXPECT_FALSE(master->to_public().derive_child(hardened(0)));
+  EXPECT_FALSE(PublicChildDeriver::of(master->to_public())->child_key(hardened(0)));
   EXPECT_FALSE(ExtendedPrivateKey::from_seed(Bytes(15, 1)));
   EXPECT_FALSE(ExtendedPrivateKey::from_seed(Bytes(65, 1)));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "named_transactions.h"
 
@@ -98,6 +99,25 @@ TEST(KeychainIndex, ScriptsAreDerivedOncePerIndex) {
   ASSERT_NE(index.script_at(EXT, 8), nullptr);
   EXPECT_EQ(*index.script_at(EXT, 8), wallet_script(EXT, 8));
   EXPECT_EQ(index.script_at(EXT, 9), nullptr);
+}
+
+// Scripts a scan already derived are taken as they are: revealing up to a
+// used index derives only the lookahead past what the scan brought.
+TEST(KeychainIndex, RevealTakesTheScriptsAlreadyDerived) {
+  int derived_here = 0;
+  const ScriptSource counting = [&](std::uint32_t i) {
+    ++derived_here;
+    return wallet_script(EXT, i);
+  };
+  std::vector<bitcoin::Bytes> from_scan;
+  for (std::uint32_t i = 0; i < 40; ++i) from_scan.push_back(wallet_script(EXT, i));
+  KeychainIndex index(counting, script_source(INT), {.lookahead = 5});
+  derived_here = 0;
+  index.reveal_to(EXT, 36, &from_scan);
+  EXPECT_EQ(derived_here, 2) << "indexes 40 and 41 only";
+  EXPECT_EQ(index.lookup(wallet_script(EXT, 41)), (IndexedScript{EXT, 41}));
+  EXPECT_EQ(index.lookup(wallet_script(EXT, 20)), (IndexedScript{EXT, 20}));
+  EXPECT_EQ(index.lookup(wallet_script(EXT, 42)), std::nullopt);
 }
 
 }  // namespace

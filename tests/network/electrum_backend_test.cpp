@@ -55,7 +55,7 @@ TEST_F(ElectrumBackend, FreshWalletAsksScripts0To19OfEachKeychainInOneRoundTrip)
   EXPECT_EQ(wallet.tip_height(), sim().state()["height"].get<std::uint32_t>());
 }
 
-TEST_F(ElectrumBackend, HistoryAtTheLastScriptOfTheWindowExtendsTheScanTwentyBeyondIt) {
+TEST_F(ElectrumBackend, HistoryAtTheLastScriptOfTheWindowIsFollowedByATwiceLargerOne) {
   fund(Keychain::External, 19, 50'000);
   auto wallet = test_wallet();
   auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, options());
@@ -63,7 +63,8 @@ TEST_F(ElectrumBackend, HistoryAtTheLastScriptOfTheWindowExtendsTheScanTwentyBey
   EXPECT_EQ(summary->confirmed, 50'000u);
   EXPECT_EQ(summary->tx_count, 1u);
   EXPECT_EQ(wallet.keychains().last_used(Keychain::External), 19u);
-  auto expected = script_hashes(Keychain::External, 0, 39);  // the 20th empty script is 39
+  // The 20th empty script is 39; the window grows by twice its first 20.
+  auto expected = script_hashes(Keychain::External, 0, 59);
   expected.merge(script_hashes(Keychain::Internal, 0, 19));
   EXPECT_EQ(asked_script_hashes(), expected);
 }
@@ -88,7 +89,8 @@ TEST_F(ElectrumBackend, HistoryAtReceiveIndex30FollowingUsedScriptsIsFound) {
   EXPECT_EQ(wallet.keychains().last_used(Keychain::External), 30u);
   const auto asked = asked_script_hashes();
   EXPECT_TRUE(contains_all(asked, script_hashes(Keychain::External, 0, 50)));
-  EXPECT_FALSE(asked.contains(test_script_hash(Keychain::External, 55)));
+  // History at 15 grew the window to 60; history at 30 lies well inside it.
+  EXPECT_FALSE(asked.contains(test_script_hash(Keychain::External, 60)));
 }
 
 TEST_F(ElectrumBackend, ConfirmedAndMempoolPaymentsWithFeesKnown) {

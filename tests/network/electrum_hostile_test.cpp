@@ -86,19 +86,23 @@ TEST_F(ElectrumHostile, AnchorHeaderThatMissesItsOwnTargetIsRefusedOnSignet) {
   EXPECT_TRUE(wallet.transactions().empty());
 }
 
-TEST_F(ElectrumHostile, FloodOfValidButBulkyTransactionsEndsAtTheByteBudgets) {
+TEST_F(ElectrumHostile, FloodOfValidButBulkyTransactionsEndsAtTheForeignBytesBound) {
   // Every script's history names one made-up transaction of 200 000 bytes
-  // (400 000 hex digits, under the line limit) that hashes to its id.
-  // Budgets smaller than the program's, so the case runs quickly.
+  // (400 000 hex digits, under the line limit) that hashes to its id and pays
+  // to no script of the wallet. The answers are taken one by one, so the
+  // round budget holds however much a flight brings; the transactions that
+  // are none of the wallet's end the scan. Bounds smaller than the program's,
+  // so the case runs quickly.
   struct Case {
     const char* name;
     std::size_t flight_bytes;
-    std::size_t scan_bytes;
+    std::size_t foreign_bytes;
     std::string message;
   } cases[] = {
-      {"one round", 2 << 20, ScanOptions{}.max_scan_bytes,
-       "the server's answers to one round of requests passed 2097152 bytes"},
-      {"whole scan", SIZE_MAX, 4 << 20, "the server's answers passed 4194304 bytes for one connection"},
+      {"one line past the round budget", 256 << 10, SIZE_MAX,
+       "the server's answers to one round of requests passed 262144 bytes"},
+      {"transactions none of the wallet's", 2 << 20, 4 << 20,
+       "the server named more than 4194304 bytes of transactions that are none of the wallet's"},
   };
   for (const auto& c : cases) {
     sim().clear_faults();
@@ -110,15 +114,15 @@ TEST_F(ElectrumHostile, FloodOfValidButBulkyTransactionsEndsAtTheByteBudgets) {
                      {"count", -1}});
     auto o = options();
     o.scan.max_flight_bytes = c.flight_bytes;
-    o.scan.max_scan_bytes = c.scan_bytes;
+    o.scan.max_foreign_bytes = c.foreign_bytes;
     TransportStats stats;
     o.stats = &stats;
     auto wallet = test_wallet();
     auto summary = electrum_sync(wallet, sim().electrum_url(), std::nullopt, o);
     ASSERT_FALSE(summary) << c.name;
     EXPECT_EQ(summary.error().message, c.message) << c.name;
-    EXPECT_LT(stats.bytes_received, std::min(c.flight_bytes, c.scan_bytes) + 2 * MAX_ELECTRUM_LINE_BYTES)
-        << c.name;
+    // Two flights at most: the histories, then the transactions they name.
+    EXPECT_LT(stats.bytes_received, 40 * 2 * 200'000 + MAX_ELECTRUM_LINE_BYTES) << c.name;
     EXPECT_TRUE(wallet.transactions().empty()) << c.name;
   }
 }

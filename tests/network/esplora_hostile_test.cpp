@@ -12,11 +12,11 @@ namespace {
 using chain::Keychain;
 using EsploraHostile = ChainsimTest;
 
-TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) {
+TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedKeptOrEndsAtTheRoundBudget) {
   // Every script's list holds two made-up transactions of 20 000 bytes that
-  // hash to their ids: about 80 kB of JSON a list, 3.3 MB a round of 40.
-  // Budgets smaller than the program's where they are to be passed, so the
-  // cases run quickly.
+  // hash to their ids: about 80 kB of JSON a list. The round budget bounds
+  // only the answers in transit, so lists paying to the wallet are all kept,
+  // whatever they come to together; a budget below one list is passed.
   nlohmann::json wallet_scripts = nlohmann::json::array();
   for (const Keychain keychain : chain::ALL_KEYCHAINS)
     for (std::uint32_t i = 0; i < 100; ++i) wallet_scripts.push_back(test_script_hex(keychain, i));
@@ -25,16 +25,14 @@ TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) 
     const char* name;
     bool pays_the_wallet;
     std::size_t flight_bytes;
-    std::size_t scan_bytes;
+    std::size_t kept;     // transactions in the wallet afterwards
     std::string message;  // empty: the attempt succeeds
   } cases[] = {
-      {"paying to no script: listed, never kept", false, defaults.max_flight_bytes, defaults.max_scan_bytes,
-       ""},
-      {"paying to the wallet, one round", true, 1 << 20, defaults.max_scan_bytes,
-       "the server's answers to one round of requests passed 1048576 bytes"},
-      // Each round stays within its budget; the rounds together do not.
-      {"paying to the wallet, whole scan", true, SIZE_MAX, 4 << 20,
-       "the server's answers passed 4194304 bytes for one connection"},
+      {"paying to no script: listed, never kept", false, defaults.max_flight_bytes, 0, ""},
+      // 100 scripts of each keychain paid twice: 400 transactions, 16 MB.
+      {"paying to the wallet: all kept", true, 2 << 20, 400, ""},
+      {"paying to the wallet, a list past the round budget", true, 64 << 10, 0,
+       "the server's answers to one round of requests passed 65536 bytes"},
   };
   for (const auto& c : cases) {
     sim().clear_faults();
@@ -44,17 +42,21 @@ TEST_F(EsploraHostile, FloodOfBulkyTransactionsIsDroppedOrEndsAtTheByteBudgets) 
     sim().add_fault(rule);
     auto o = options();
     o.scan.max_flight_bytes = c.flight_bytes;
-    o.scan.max_scan_bytes = c.scan_bytes;
+    TransportStats stats;
+    o.stats = &stats;
     auto wallet = test_wallet();
     auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, o);
     if (c.message.empty()) {
       ASSERT_TRUE(summary) << c.name << ": " << summary.error().message;
-      EXPECT_FALSE(wallet.keychains().last_used(Keychain::External)) << c.name;
+      EXPECT_EQ(wallet.keychains().last_used(Keychain::External).has_value(), c.pays_the_wallet) << c.name;
     } else {
       ASSERT_FALSE(summary) << c.name;
       EXPECT_EQ(summary.error().message, c.message) << c.name;
     }
-    EXPECT_TRUE(wallet.graph().transactions().empty()) << c.name;
+    EXPECT_EQ(wallet.graph().transactions().size(), c.kept) << c.name;
+    if (c.kept > 0) {
+      EXPECT_GT(stats.bytes_received, 4 * c.flight_bytes) << c.name;
+    }
   }
 }
 

@@ -48,18 +48,32 @@ std::set<std::string> script_hashes(Keychain keychain, std::uint32_t from, std::
   return hashes;
 }
 
-TEST_F(HostileServer, HistoryThatPaysToNoScriptLeavesTheWindowAtTheStopGap) {
+TEST_F(HostileServer, HistoryThatPaysToNoScriptEndsAtTheScriptCapOrAtTheStopGap) {
+  // Every script "has history": a block's coinbase, paying to none of them.
+  // An Electrum history is a claim that grows the window at once, so the claims
+  // run into the script cap; an Esplora list brings its transactions, which
+  // show at once that they are none of the wallet's.
   auto window = script_hashes(Keychain::External, 0, 19);
   window.merge(script_hashes(Keychain::Internal, 0, 19));
   for (const Kind kind : {Kind::Electrum, Kind::Esplora}) {
     SetUp();
-    // Every script "has history": a block's coinbase, paying to none of them.
     sim().add_fault({{"server", name_of(kind)},
                      {"match", "get_history|/txs"},
                      {"action", "foreign_history"},
                      {"count", -1}});
+    auto o = options();
+    // Windows of 20, 60 and 140 a keychain would make 280: the growth is cut
+    // back to fill the 200, and the stop gap past the claims would pass them.
+    o.scan.max_scripts = 200;
     auto wallet = test_wallet();
-    auto summary = attempt(kind, wallet, options());
+    auto summary = attempt(kind, wallet, o);
+    if (kind == Kind::Electrum) {
+      ASSERT_FALSE(summary) << name_of(kind);
+      EXPECT_EQ(summary.error().message, "the wallet's history spans more than 200 scripts");
+      EXPECT_EQ(asked_scripts(kind).size(), 200u);
+      EXPECT_EQ(wallet.tip_height(), 0u);
+      continue;
+    }
     ASSERT_TRUE(summary) << name_of(kind) << ": " << summary.error().message;
     EXPECT_EQ(asked_scripts(kind), window) << name_of(kind);
     EXPECT_EQ(summary->tx_count, 0u) << name_of(kind);

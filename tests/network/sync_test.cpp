@@ -178,9 +178,10 @@ TEST_F(Strategy, ApplyPastTheAttemptsDeadlineFailsItAndTheNextAttemptHasItsOwn) 
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> applies;
   const TakeAnswer take = [&](const BackendAnswer& answer) {
-    // The Esplora attempt's wallet is slow: its apply begins after the limit.
+    // The Esplora attempt's wallet is slow: its apply begins after the limit
+    // (with room for the sync's reading of the trusted roots before it).
     if (answer.kind == BackendKind::Esplora)
-      std::this_thread::sleep_until(started + o.attempt_limit + std::chrono::milliseconds(50));
+      std::this_thread::sleep_until(started + o.attempt_limit + std::chrono::seconds(1));
     auto applied = wallet.apply_update(answer.update, answer.stop);
     applies.push_back(applied ? "applied" : applied.error().message);
     return applied;
