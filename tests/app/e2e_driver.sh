@@ -192,7 +192,8 @@ type_into() {
 # Puts $2 on the clipboard, clicks the text field $1 and pastes it there
 # (ctrl+v): the way to enter text xdotool would type wrongly.
 paste_into() {
-  printf '%s' "$2" | xclip -selection clipboard -i
+  # xclip stays behind to serve the clipboard: not on our output, or a $(...) waits for it.
+  printf '%s' "$2" | xclip -selection clipboard -i >/dev/null 2>&1
   click "$1"
   for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
   [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
@@ -422,4 +423,107 @@ pay_everything_with_max() {
     fail "MAX paid $first sat with $fee sat fee out of $balance"
   wait_for "0 sat"
   echo "e2e: MAX paid $first sat, fee $fee sat, no change ($txid)"
+}
+
+# pay_link_meeting_high_fee <recipient>
+# In the open send dialog: the payment link for 0.001 BTC to <recipient>,
+# pasted in upper case as a QR reader gives it, fills the recipient and the
+# amount once the field is left; a 300 sat/vB rate then meets the high-fee
+# line. Prints the line.
+pay_link_meeting_high_fee() {
+  local recipient=$1 high
+  paste_into "send_recipient" "BITCOIN:${recipient^^}?amount=0.001&label=e2e"
+  click "send_amount"
+  retype_into "send_fee_rate" "300"
+  high=$(wait_for_prefix "High fee: ")
+  case "$high" in
+    *" of the amount, over twice the server's ~10 min estimate ("*" sat/vB)") ;;
+    *) fail "high-fee line \"$high\"" ;;
+  esac
+  echo "$high"
+}
+
+# chainsim_status <txid>: "mempool", "confirmed" or "unknown".
+chainsim_status() {
+  curl -sS -X POST -H 'Content-Type: application/json' -d "{\"txid\":\"$1\"}" "$control/tx" |
+    node -e "let t = ''; process.stdin.on('data', (d) => (t += d)).on('end', () => {
+               const a = JSON.parse(t); console.log(a.status === undefined ? 'unknown'
+                 : a.status.confirmed ? 'confirmed' : 'mempool'); })"
+}
+
+# speed_up_slow_payment <recipient> [hook]
+# From the wallet screen: 0.0002 BTC to <recipient> at 1 sat/vB, below the
+# server's "~1 h" estimate (the dialog says so); the history row's SPEED UP
+# opens its dialog ([hook] runs there, for screenshots), which replaces it at
+# the rate it offers. chainsim's mempool then holds the replacement instead
+# of the original; a block confirms it. Prints "original replacement fee".
+speed_up_slow_payment() {
+  local recipient=$1 hook=${2:-} status slow sped fee
+  click "SEND"
+  wait_for "Send Bitcoin"
+  type_into "send_recipient" "$recipient"
+  type_into "send_amount" "0.0002"
+  retype_into "send_fee_rate" "1"
+  wait_for_prefix "Below the server's ~1 h estimate (" >/dev/null
+  click "I checked the address and amount and understand this transfer is irreversible"
+  click "SIGN & BROADCAST"
+  status=$(wait_for_prefix "Transaction sent: " 90)
+  slow=$(cut -c19-82 <<<"$status")
+  [ "$(chainsim_status "$slow")" = mempool ] || fail "chainsim does not hold the slow payment $slow"
+  click "transactions_counter"
+  wait_for "Transaction history"
+  click "SPEED UP"
+  wait_for "Speed up payment"
+  wait_for_prefix "New fee: " >/dev/null
+  [ -z "$hook" ] || "$hook"
+  click "I checked the new fee and understand the replacement is irreversible"
+  click "SIGN & REPLACE"
+  status=$(wait_for_prefix "Payment sped up: " 90)
+  sped=$(cut -c18-81 <<<"$status")
+  fee=$(sed -n 's/.* · fee: \([0-9]*\) sat$/\1/p' <<<"$status")
+  [ -n "$fee" ] && [ "$sped" != "$slow" ] || fail "status \"$status\""
+  wait_gone "Speed up payment"
+  wait_for "$sped"
+  [ -z "$(widget "$slow")" ] || fail "the history still lists the replaced payment"
+  click "history_close"
+  [ "$(chainsim_status "$sped")" = mempool ] || fail "chainsim does not hold the replacement $sped"
+  [ "$(chainsim_status "$slow")" = unknown ] || fail "chainsim still holds the replaced payment $slow"
+  curl -fsS -X POST -H 'Content-Type: application/json' -d '{"count": 1}' "$control/mine" >/dev/null ||
+    fail "chainsim did not mine"
+  [ "$(chainsim_status "$sped")" = confirmed ] || fail "the replacement $sped was not confirmed"
+  echo "$slow $sped $fee"
+}
+
+# The text zbarimg reads from a screenshot of the window, one line per code.
+decode_window_qr() {
+  import -window "$window" "$work/qr.png" 2>/dev/null || fail "no screenshot"
+  zbarimg --quiet --raw "$work/qr.png" || true
+}
+
+# check_receive_qr <sizes...> ("960x540 820x460"; empty: the window as it is)
+# RECEIVE opens the receive window; its QR code decodes to exactly the link
+# it shows, "BITCOIN:" and the address in upper case, at each size; with an
+# amount typed, to the link with "?amount=". Closes the window.
+check_receive_qr() {
+  local sizes=("$@") link size decoded
+  [ ${#sizes[@]} -gt 0 ] || sizes=("")
+  click "RECEIVE"
+  wait_for "Receive Bitcoin"
+  link=$(wait_for_prefix "BITCOIN:")
+  [[ "$link" =~ ^BITCOIN:TB1[0-9A-Z]+$ ]] || fail "receive link \"$link\""
+  for wanted in "$link" "$link?amount=0.0005"; do
+    if [ "$wanted" != "$link" ]; then
+      type_into "receive_amount" "0.0005"
+      wait_for "$wanted"
+    fi
+    for size in "${sizes[@]}"; do
+      [ -z "$size" ] || resize_window "${size%x*}" "${size#*x}"
+      decoded=$(decode_window_qr)
+      [ "$decoded" = "$wanted" ] || fail "the receive QR code at ${size:-this size} reads \"$decoded\", not \"$wanted\""
+    done
+  done
+  [ -z "${sizes[0]}" ] || resize_window 960 540
+  click "receive_close"
+  wait_gone "Receive Bitcoin"
+  echo "$link"
 }

@@ -10,12 +10,16 @@
 # reader finds in the vault; chainsim funds it; SYNC, password, OPEN & SYNC
 # shows the balance and the transaction count; a payment to a chainsim address
 # is checked and accepted by chainsim and the counters change; the history
-# window lists it by its full id and copies it; the window
+# window lists it by its full id and copies it; a payment at 1 sat/vB is sped
+# up from its history row and chainsim confirms the replacement; RECEIVE's QR
+# code decodes to the link it shows at both sizes, with and without an
+# amount; the window
 # closes with status 0; the phrase typed over two lines into the restore
 # dialog of a second copy gives the same wallet, history and balance, the
 # payment in its history window; MAX then pays the whole balance in one output.
-# The payment takes the server's "~10 min" fee hint and pays the fee shown
-# before signing (chainsim agrees). Every screen is checked for fit and screenshotted in
+# The payment is a link pasted in upper case, meets the high-fee line at 300
+# sat/vB, then takes the server's "~10 min" fee hint and pays the fee shown
+# before signing (chainsim agrees). A cancelled open shows "—" for its sums. Every screen is checked for fit and screenshotted in
 # both languages at 960x540 and 820x460. Also (tests/app/e2e_phrase_cancel.sh):
 # SHOW PHRASE refuses a wrong password and shows the vault's words for the
 # right one; CANCEL during a stalled sync opens the wallet offline.
@@ -105,17 +109,9 @@ wait_for "1"
 recipient=tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx
 click "SEND"
 wait_for "Send Bitcoin"
-# A payment link, pasted as a QR reader gives it (upper case), fills the
-# recipient and the amount once the field is left.
-paste_into "send_recipient" "BITCOIN:${recipient^^}?amount=0.001&label=e2e"
-click "send_amount"
-# A fee rate far above the server's estimates is called out before paying.
-retype_into "send_fee_rate" "300"
-high=$(wait_for_prefix "High fee: ")
-case "$high" in
-  *" of the amount, over twice the server's ~10 min estimate ("*" sat/vB)") ;;
-  *) fail "high-fee line \"$high\"" ;;
-esac
+# A payment link pasted into the recipient field; a fee rate far above the
+# server's estimates is called out before paying.
+high=$(pay_link_meeting_high_fee "$recipient")
 shots_of send-high-fee
 echo "e2e: $high"
 # The server's "~10 min" estimate fills the fee rate; the fee line follows.
@@ -149,6 +145,23 @@ click "COPY"
 [ "$(xclip -o -selection clipboard)" = "$txid" ] || fail "COPY in the history gave \"$(xclip -o -selection clipboard)\""
 click "history_close"
 
+# A payment at 1 sat/vB sped up from its history row; chainsim confirms the
+# replacement.
+speed_up_shots() { shots_of speed-up; }
+read -r slow sped sped_fee <<<"$(speed_up_slow_payment "$recipient" speed_up_shots)"
+left=$(( 250000 - 100000 - fee - 20000 - sped_fee ))
+wait_for "$left sat"
+wait_for "3"
+echo "e2e: sped up $slow as $sped, fee $sped_fee sat"
+
+# RECEIVE: the QR code decodes to the link the window shows, at both sizes.
+link=$(check_receive_qr 960x540 820x460)
+click "RECEIVE"
+wait_for "Receive Bitcoin"
+shots_of receive
+click "receive_close"
+echo "e2e: receive QR code $link"
+
 close_wallet "$close_tool"
 
 # The same wallet restored in a second folder from the vault's phrase, typed
@@ -168,14 +181,16 @@ type_into "restore_confirm" "another horse 2"
 click "RESTORE & SYNC"
 status=$(wait_for_prefix "Sync complete" 60)
 [ "$status" = "Sync complete · ESPLORA · DIRECT" ] || fail "status \"$status\" after restore"
-wait_for "$(( 250000 - 100000 - fee )) sat"
-wait_for "2"
+wait_for "$left sat"
+wait_for "3"
 [ -z "$(widget "IMPORTANT: wallet backup")" ] || fail "a restored wallet showed the backup window"
 click "transactions_counter"
 wait_for "$txid"
+wait_for "$sped"
+[ -z "$(widget "$slow")" ] || fail "the restored history lists the replaced payment"
 click "history_close"
 [ -f "$work/restored/data/talvo.wallet" ] || fail "no vault written by the restore"
 # MAX pays the whole balance in one output, the fee line's figures exactly.
-pay_everything_with_max $(( 250000 - 100000 - fee )) "$recipient"
+pay_everything_with_max "$left" "$recipient"
 close_wallet "$close_tool"
 echo "e2e: ok (screenshots in $shots)"

@@ -10,9 +10,12 @@
 #      Signet wallet, acknowledge the backup, "Sync complete · ESPLORA ·
 #      DIRECT"; COPY ADDRESS equals the first address an independent reader
 #      derives from the vault's phrase; chainsim funds it; a payment is checked
-#      and accepted by chainsim; the window closes with status 0.
+#      and accepted by chainsim (a payment link pasted in upper case, the
+#      high-fee line met at 300 sat/vB); a payment at 1 sat/vB is sped up and
+#      chainsim confirms the replacement; RECEIVE's QR code decodes to its
+#      link; the window closes with status 0.
 #   2. The CA taken out of the ROOT store: opening and syncing fails on the
-#      certificate; the window closes with status 0.
+#      certificate, the sums read "—"; the window closes with status 0.
 #   3. Still not in the store, but named by TALVO_WALLET_CA_FILE, Electrum
 #      only: "Sync complete · ELECTRUM · DIRECT" with the same balance.
 #
@@ -26,7 +29,7 @@ chainsim_dir=$3
 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb xdotool xwininfo xclip node curl wine openssl; do
+for tool in Xvfb xdotool xwininfo xclip import zbarimg node curl wine openssl; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; exit 1; }
 done
 [ -n "${WINEPREFIX:-}" ] || { echo "e2e: WINEPREFIX is not set"; exit 1; }
@@ -87,8 +90,10 @@ wait_for "250000 sat" 30
 recipient=tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx
 click "SEND"
 wait_for "Send Bitcoin"
-type_into "send_recipient" "$recipient"
-type_into "send_amount" "0.001"
+high=$(pay_link_meeting_high_fee "$recipient")
+echo "e2e (Wine): $high"
+retype_into "send_fee_rate" "5"
+wait_gone "$high"
 click "I checked the address and amount and understand this transfer is irreversible"
 click "SIGN & BROADCAST"
 status=$(wait_for_prefix "Transaction sent: " 90)
@@ -97,9 +102,13 @@ fee=$(sed -n 's/.* · fee: \([0-9]*\) sat$/\1/p' <<<"$status")
 [ -n "$fee" ] || fail "status \"$status\""
 curl -fsS -X POST -H 'Content-Type: application/json' -d "{\"address\":\"$recipient\"}" "$control/history" |
   grep -q "$txid" || fail "chainsim does not hold $txid"
-balance="$(( 250000 - 100000 - fee )) sat"
-wait_for "$balance" 60
+wait_for "$(( 250000 - 100000 - fee )) sat" 60
 echo "e2e (Wine): sent $txid, fee $fee sat"
+read -r slow sped sped_fee <<<"$(speed_up_slow_payment "$recipient")"
+balance="$(( 250000 - 100000 - fee - 20000 - sped_fee )) sat"
+wait_for "$balance" 60
+echo "e2e (Wine): sped up $slow as $sped, fee $sped_fee sat"
+echo "e2e (Wine): receive QR code $(check_receive_qr)"
 close_wallet "$close_tool"
 
 # 2. Not in the ROOT store and no CA file: the certificate check fails.
@@ -111,6 +120,8 @@ type_into "password" "correct horse 1"
 click "OPEN & SYNC"
 status=$(wait_for_prefix "Wallet opened offline; sync failed" 120)
 grep -qi "certificate" <<<"$status" || fail "not a certificate failure: \"$status\""
+wait_for "—"
+[ -z "$(widget "0 sat")" ] || fail "an offline wallet shows \"0 sat\""
 [ -z "$(awk -F'\t' 'index($9, "Sync complete") == 1' "$work/widgets")" ] || fail "synced without the CA"
 echo "e2e (Wine): without the CA: $status"
 close_wallet "$close_tool"
