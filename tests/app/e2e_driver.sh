@@ -467,7 +467,10 @@ speed_up_slow_payment() {
   wait_for_prefix "Below the server's ~1 h estimate (" >/dev/null
   click "I checked the address and amount and understand this transfer is irreversible"
   click "SIGN & BROADCAST"
-  status=$(wait_for_prefix "Transaction sent: " 90)
+  # The dialog closes once the payment is sent; the status before it may
+  # already read "Transaction sent: " (the payment before).
+  wait_gone "Send Bitcoin" 90
+  status=$(wait_for_prefix "Transaction sent: " 10)
   slow=$(cut -c19-82 <<<"$status")
   [ "$(chainsim_status "$slow")" = mempool ] || fail "chainsim does not hold the slow payment $slow"
   click "transactions_counter"
