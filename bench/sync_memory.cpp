@@ -9,28 +9,19 @@
 // scripts/bench-memory.sh.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "bench_wallet.h"
 #include "chainsim_process.h"
 #include "network/backends.h"
 #include "network/transport.h"
+#include "resident_memory.h"
 #include "wallet/sync.h"
 
 namespace {
 
-// A field of /proc/self/status in KiB.
-long status_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// Sets the peak (VmHWM) back to the current resident size.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::reset_peak;
+using bench::status_kib;
 
 double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 

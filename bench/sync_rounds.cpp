@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "delay_proxy.h"
 #include "network/backends.h"
 #include "network/scan_options.h"
+#include "resident_memory.h"
 #include "used_wallets.h"
 #include "wallet/sync.h"
 
@@ -32,17 +32,8 @@ namespace {
 using network::AttemptOptions;
 using network::TransportStats;
 
-// A field of /proc/self/status in KiB.
-long status_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// Sets the peak (VmHWM) back to the current resident size.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::reset_peak;
+using bench::status_kib;
 
 double cpu_seconds() {
   rusage usage{};
