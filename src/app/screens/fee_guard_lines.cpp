@@ -1,15 +1,9 @@
 #include "app/screens/fee_guard_lines.h"
 
-#include <array>
-
 #include "wallet/wide_math.h"
 
 namespace app {
 namespace {
-
-constexpr std::array<Text, 3> HINT_TIMES = {texts::SEND_HINT_1_BLOCK, texts::SEND_HINT_3_BLOCKS,
-                                            texts::SEND_HINT_6_BLOCKS};
-static_assert(HINT_TIMES.size() == network::FEE_TARGET_BLOCKS.size());
 
 // The index of the first (fastest) or last (slowest) hint the server gave.
 std::optional<std::size_t> fastest_hint(const network::FeeEstimates& hints) {

@@ -5,6 +5,7 @@
 // keyboard. Only warnings: the payment can still be made.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,12 @@
 #include "network/fee_hints.h"
 
 namespace app {
+
+// The time each of the server's estimates stands for ("~10 min", "~30 min",
+// "~1 h"), indexed like network::FEE_TARGET_BLOCKS.
+inline constexpr std::array<Text, 3> HINT_TIMES = {texts::SEND_HINT_1_BLOCK, texts::SEND_HINT_3_BLOCKS,
+                                                   texts::SEND_HINT_6_BLOCKS};
+static_assert(HINT_TIMES.size() == network::FEE_TARGET_BLOCKS.size());
 
 // A fee above this share of the amount (in percent) is called high.
 inline constexpr std::uint64_t HIGH_FEE_PERCENT_OF_AMOUNT = 5;

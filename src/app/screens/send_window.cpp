@@ -5,7 +5,6 @@
 
 #include <imgui.h>
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -27,10 +26,6 @@ constexpr float HINT_TEXT_SIZE = 12;
 constexpr float HINT_BUTTON_HEIGHT = 22;
 constexpr float HINT_BUTTON_GAP = 6;
 constexpr float PREVIEW_TEXT_SIZE = 13;
-
-constexpr std::array<Text, 3> HINT_TIMES = {texts::SEND_HINT_1_BLOCK, texts::SEND_HINT_3_BLOCKS,
-                                            texts::SEND_HINT_6_BLOCKS};
-static_assert(HINT_TIMES.size() == network::FEE_TARGET_BLOCKS.size());
 
 // The server's estimates as small buttons under the fee rate, "~10 min ·
 // 12 sat/vB", "~30 min · 8", "~1 h · 5" (the unit after the first shown);
