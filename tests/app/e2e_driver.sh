@@ -181,11 +181,15 @@ press_key() {
   sleep 0.2
   xdotool keyup "$1"
 }
-# Clicks the text field $1, waits until it has the keyboard, types $2.
-type_into() {
+# Clicks the text field $1 and waits until it has the keyboard.
+focus_field() {
   click "$1"
   for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
   [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
+}
+# Clicks the text field $1, waits until it has the keyboard, types $2.
+type_into() {
+  focus_field "$1"
   xdotool type --delay 15 "$2"
   sleep 0.2
 }
@@ -194,17 +198,13 @@ type_into() {
 paste_into() {
   # xclip stays behind to serve the clipboard: not on our output, or a $(...) waits for it.
   printf '%s' "$2" | xclip -selection clipboard -i >/dev/null 2>&1
-  click "$1"
-  for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
-  [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
+  focus_field "$1"
   press_key ctrl+v
   sleep 0.2
 }
 # Clicks the text field $1, selects all it holds and types $2 over it.
 retype_into() {
-  click "$1"
-  for _ in $(seq 50); do [ "$(widget_flag "$1" 8)" = 1 ] && break; sleep 0.1; done
-  [ "$(widget_flag "$1" 8)" = 1 ] || fail "the field \"$1\" did not take the keyboard"
+  focus_field "$1"
   press_key ctrl+a
   xdotool type --delay 15 "$2"
   sleep 0.2
