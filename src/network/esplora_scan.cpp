@@ -1,6 +1,7 @@
 // Esplora full scan; see esplora_scan.h.
 #include "network/esplora_scan.h"
 
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -129,15 +130,16 @@ struct ListPaging {
   std::set<Hash256> ids;
 };
 
-// One round of requests, each answer handed to the sink as it completes.
+// Sends the requests, each answer handed to the sink as it completes; the
+// sink may add requests, which go out too.
 using EsploraStream =
-    std::function<talvo::Result<void>(const std::vector<HttpRequest>&, const HttpClient::ResponseSink&)>;
+    std::function<talvo::Result<void>(std::deque<HttpRequest>&, const HttpClient::ResponseSink&)>;
 
 class Scan {
  public:
-  Scan(const EsploraStream& send_round, const chain::FullScanRequest& request, const ScanOptions& options,
+  Scan(const EsploraStream& send, const chain::FullScanRequest& request, const ScanOptions& options,
        FeeEstimates* fee_estimates)
-      : send_round_(send_round), request_(request), options_(options), fee_estimates_(fee_estimates) {}
+      : send_(send), request_(request), options_(options), fee_estimates_(fee_estimates) {}
 
   talvo::Result<chain::Update> run();
 
@@ -154,17 +156,20 @@ class Scan {
     requests_.push_back({HttpRequest::Method::Get, "/fee-estimates", {}, MAX_FEE_ESTIMATES_BYTES, true});
     asked_.push_back({Asked::Kind::FeeEstimates});
   }
+  // Asks the lists of the scripts the stop gap now reaches.
+  talvo::Result<void> ask_scripts();
   talvo::Result<void> take(const Asked& asked, const HttpResponse& response);
   talvo::Result<void> take_page(const Asked& asked, const std::string& body);
   talvo::Result<void> take_header(const Asked& asked, const std::string& body);
   talvo::Result<chain::Update> finish();
 
-  const EsploraStream& send_round_;
+  const EsploraStream& send_;
   const chain::FullScanRequest& request_;
   const ScanOptions& options_;
   FeeEstimates* fee_estimates_;
-  std::vector<HttpRequest> requests_;
-  std::vector<Asked> asked_;
+  // Every request of the scan, in the order asked, and what each was for.
+  std::deque<HttpRequest> requests_;
+  std::deque<Asked> asked_;
 
   std::map<chain::Keychain, KeychainWindow> windows_;
   std::optional<std::uint32_t> tip_height_;
@@ -318,32 +323,35 @@ talvo::Result<void> Scan::take_header(const Asked& asked, const std::string& bod
   return {};
 }
 
+talvo::Result<void> Scan::ask_scripts() {
+  auto scripts = scripts_to_ask(windows_, options_, 1, WindowGrowth::StopGapOnly);
+  if (!scripts) return std::unexpected(scripts.error());
+  for (const auto& [keychain, index] : *scripts) {
+    bitcoin::Bytes script = request_.scripts(keychain)(index);
+    update_.derived_scripts[keychain].push_back(script);  // windows grow from index 0 without holes
+    std::string hash = script_hash_hex(script);
+    ask("/scripthash/" + hash + "/txs",
+        {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
+  }
+  return {};
+}
+
 talvo::Result<chain::Update> Scan::run() {
   ask("/blocks", {Asked::Kind::Blocks});
   for (const std::uint32_t height : local_heights_to_check(request_.chain_tip))
     ask("/block-height/" + std::to_string(height), {Asked::Kind::LocalBlock, height});
   if (fee_estimates_) ask_fee_estimates();
-  for (;;) {
-    auto scripts = scripts_to_ask(windows_, options_, ESPLORA_PARALLEL_REQUESTS);
-    if (!scripts) return std::unexpected(scripts.error());
-    for (const auto& [keychain, index] : *scripts) {
-      bitcoin::Bytes script = request_.scripts(keychain)(index);
-      update_.derived_scripts[keychain].push_back(script);  // windows grow from index 0 without holes
-      std::string hash = script_hash_hex(script);
-      ask("/scripthash/" + hash + "/txs",
-          {Asked::Kind::Page, 0, keychain, index, hash, std::move(script), std::nullopt});
-    }
-    if (requests_.empty()) break;
-    const auto requests = std::move(requests_);
-    const auto asked = std::move(asked_);
-    requests_.clear();
-    asked_.clear();
-    // Each answer is taken as it arrives: a round holds only the answers in
-    // transit, whatever the size of the wallet's transactions.
-    auto answered = send_round_(
-        requests, [&](std::size_t i, const HttpResponse& response) { return take(asked[i], response); });
-    if (!answered) return std::unexpected(answered.error());
-  }
+  if (auto asked = ask_scripts(); !asked) return std::unexpected(asked.error());
+  // One stream of requests: each answer asks what it makes necessary (the
+  // next page, proofs, headers, the scripts its use brings into the stop
+  // gap) behind the requests already waiting, so the slots never wait for a
+  // whole round to end and no script past the stop gap is asked.
+  auto answered = send_(requests_, [&](std::size_t i, const HttpResponse& response) -> talvo::Result<void> {
+    if (auto taken = take(asked_[i], response); !taken) return taken;
+    asked_[i].script = {};  // a taken answer's script is no longer needed
+    return ask_scripts();
+  });
+  if (!answered) return std::unexpected(answered.error());
   return finish();
 }
 
@@ -374,26 +382,26 @@ talvo::Result<chain::Update> Scan::finish() {
 talvo::Result<chain::Update> esplora_full_scan(HttpClient& client, const chain::FullScanRequest& request,
                                                const ScanOptions& options, FeeEstimates* fee_estimates) {
   client.set_byte_budget({options.max_flight_bytes});
-  const EsploraStream send_round = [&client](const std::vector<HttpRequest>& requests,
-                                             const HttpClient::ResponseSink& sink) {
+  const EsploraStream send = [&client](std::deque<HttpRequest>& requests,
+                                       const HttpClient::ResponseSink& sink) {
     return client.send_each(requests, sink);
   };
-  return Scan(send_round, request, options, fee_estimates).run();
+  return Scan(send, request, options, fee_estimates).run();
 }
 
-talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
+talvo::Result<chain::Update> esplora_full_scan(const EsploraAnswer& answer,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options, FeeEstimates* fee_estimates) {
-  const EsploraStream whole_rounds = [&send_round](
-                                         const std::vector<HttpRequest>& requests,
-                                         const HttpClient::ResponseSink& sink) -> talvo::Result<void> {
-    auto responses = send_round(requests);
-    if (!responses) return std::unexpected(responses.error());
-    for (std::size_t i = 0; i < responses->size(); ++i)
-      if (auto taken = sink(i, std::move((*responses)[i])); !taken) return taken;
+  const EsploraStream one_at_a_time = [&answer](std::deque<HttpRequest>& requests,
+                                                const HttpClient::ResponseSink& sink) -> talvo::Result<void> {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      auto response = answer(requests[i]);
+      if (!response) return std::unexpected(response.error());
+      if (auto taken = sink(i, std::move(*response)); !taken) return taken;
+    }
     return {};
   };
-  return Scan(whole_rounds, request, options, fee_estimates).run();
+  return Scan(one_at_a_time, request, options, fee_estimates).run();
 }
 
 }  // namespace network

@@ -1,14 +1,16 @@
 // The Esplora full scan: turns a wallet's FullScanRequest into an Update over
 // an Esplora HTTP API, up to ESPLORA_PARALLEL_REQUESTS requests in flight.
 //
-// Each round sends every request the scan can already name: the recent
-// blocks and the local blocks to compare (first round only), the transaction
-// lists of every script of the keychains' windows not asked yet (a window
-// grows as Electrum's does, see KeychainWindow), the next page of
-// every list that filled its page with something new, and the merkle proofs
-// and block headers of the confirmed transactions the last round kept (on
-// mainnet the tip's header too). The answers decide the next round; the first
-// failing answer ends the scan.
+// The requests go out as one stream with up to that many in flight: first
+// the recent blocks, the local blocks to compare and the transaction lists of
+// the stop gap's scripts (20 of each keychain from index 0); then each answer
+// adds what it makes necessary behind the requests already waiting: the next
+// page of a list that filled its page with something new, the merkle proofs
+// and block headers of the confirmed transactions it kept (on mainnet the
+// tip's header too), and the lists of the scripts its use brings into the
+// stop gap. No round waits for its slowest answer and no script past the stop
+// gap is asked, so the round trips come to about the requests over the slots.
+// The first failing answer ends the scan.
 //
 // Every transaction is rebuilt from its JSON and must hash to its txid; its
 // inputs' previous outputs come with it. Only a listed transaction that pays
@@ -45,10 +47,10 @@ talvo::Result<chain::Update> esplora_full_scan(HttpClient& client, const chain::
                                                const ScanOptions& options = {},
                                                FeeEstimates* fee_estimates = nullptr);
 
-// One round of requests to the answers in their order: HttpClient::send_all
-// in the wallet; the fuzz targets answer from memory.
-using EsploraRound = std::function<talvo::Result<std::vector<HttpResponse>>(const std::vector<HttpRequest>&)>;
-talvo::Result<chain::Update> esplora_full_scan(const EsploraRound& send_round,
+// One request to its answer: HttpClient in the wallet; the fuzz targets and
+// tests answer from memory, one request at a time in the order asked.
+using EsploraAnswer = std::function<talvo::Result<HttpResponse>(const HttpRequest&)>;
+talvo::Result<chain::Update> esplora_full_scan(const EsploraAnswer& answer,
                                                const chain::FullScanRequest& request,
                                                const ScanOptions& options = {},
                                                FeeEstimates* fee_estimates = nullptr);

@@ -60,7 +60,7 @@ struct CallContext {
 class SendAllCall {
  public:
   // Without a sink the answers are kept for run()'s result.
-  SendAllCall(CallContext context, const std::vector<HttpRequest>& requests,
+  SendAllCall(CallContext context, const std::deque<HttpRequest>& requests,
               const HttpClient::ResponseSink* sink = nullptr)
       : c_(context), requests_(requests), sink_(sink), answers_(sink ? 0 : requests.size()) {}
 
@@ -79,7 +79,9 @@ class SendAllCall {
   talvo::Result<std::vector<HttpResponse>> abandon(talvo::Error error);
 
   CallContext c_;
-  const std::vector<HttpRequest>& requests_;
+  // With a sink, the sink may add requests at the end while the call runs;
+  // the deque keeps the ones already started where they are.
+  const std::deque<HttpRequest>& requests_;
   const HttpClient::ResponseSink* sink_;
   std::vector<HttpResponse> answers_;
   std::vector<std::unique_ptr<Transfer>> active_;  // started or waiting for a repeat
@@ -272,11 +274,11 @@ talvo::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 talvo::Result<std::vector<HttpResponse>> HttpClient::send_all(const std::vector<HttpRequest>& requests) {
   const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
-  return SendAllCall(context, requests).run();
+  const std::deque<HttpRequest> queue(requests.begin(), requests.end());
+  return SendAllCall(context, queue).run();
 }
 
-talvo::Result<void> HttpClient::send_each(const std::vector<HttpRequest>& requests,
-                                          const ResponseSink& sink) {
+talvo::Result<void> HttpClient::send_each(std::deque<HttpRequest>& requests, const ResponseSink& sink) {
   const CallContext context{multi_.get(), *transport_, base_url_, retry_, max_in_flight_, meter_, stats_};
   auto done = SendAllCall(context, requests, &sink).run();
   if (!done) return std::unexpected(done.error());

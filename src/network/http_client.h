@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,9 +65,11 @@ class HttpClient {
   talvo::Result<std::vector<HttpResponse>> send_all(const std::vector<HttpRequest>& requests);
   // The same, each answer handed to `sink` as soon as it is complete (in the
   // order they finish) and no longer held by the client, so the byte budget
-  // bounds the answers in transit only. A failing sink ends the call.
+  // bounds the answers in transit only. The sink may add requests at the end
+  // of `requests`; they go out as slots free, and the call ends once every
+  // request, added ones too, is answered. A failing sink ends the call.
   using ResponseSink = std::function<talvo::Result<void>(std::size_t index, HttpResponse response)>;
-  talvo::Result<void> send_each(const std::vector<HttpRequest>& requests, const ResponseSink& sink);
+  talvo::Result<void> send_each(std::deque<HttpRequest>& requests, const ResponseSink& sink);
 
   talvo::Result<HttpResponse> send(const HttpRequest& request);
 

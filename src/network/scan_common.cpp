@@ -59,7 +59,8 @@ std::uint32_t KeychainWindow::grown_end(std::uint32_t stop_gap, std::uint32_t gr
 }
 
 talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
-                                                       const ScanOptions& options, std::uint32_t group) {
+                                                       const ScanOptions& options, std::uint32_t group,
+                                                       WindowGrowth growth) {
   std::map<chain::Keychain, std::uint32_t> wanted;
   std::map<chain::Keychain, std::uint32_t> ends;
   std::uint64_t wanted_total = 0;
@@ -67,7 +68,9 @@ talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain,
   for (const chain::Keychain keychain : chain::ALL_KEYCHAINS) {
     const KeychainWindow& window = windows[keychain];
     wanted[keychain] = std::max(window.asked_end, window.wanted_end(options.stop_gap, group));
-    ends[keychain] = std::max(wanted[keychain], window.grown_end(options.stop_gap, group));
+    ends[keychain] = growth == WindowGrowth::Doubling
+                         ? std::max(wanted[keychain], window.grown_end(options.stop_gap, group))
+                         : wanted[keychain];
     wanted_total += wanted[keychain];
     grown_total += ends[keychain];
   }

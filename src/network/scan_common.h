@@ -65,12 +65,19 @@ struct ScriptToAsk {
   std::uint32_t index;
 };
 
+// Whether a window grows past the stop gap when its history runs on: worth
+// it where scripts go out in flights that wait for each other (Electrum's
+// batches); a scan that asks each script as soon as the stop gap reaches it
+// (Esplora's stream) gains nothing from scripts asked ahead.
+enum class WindowGrowth { Doubling, StopGapOnly };
+
 // Every script of both keychains' windows not asked for yet, in index order,
 // marked as asked. The growth is cut back to stay within options.max_scripts;
 // fails once the stop gap alone would pass it, however the server keeps the
 // history going.
 talvo::Result<std::vector<ScriptToAsk>> scripts_to_ask(std::map<chain::Keychain, KeychainWindow>& windows,
-                                                       const ScanOptions& options, std::uint32_t group);
+                                                       const ScanOptions& options, std::uint32_t group,
+                                                       WindowGrowth growth = WindowGrowth::Doubling);
 
 // The output an input spends, when the scan holds it.
 using SpentOutputLookup = std::function<const bitcoin::TxOut*(const bitcoin::OutPoint&)>;

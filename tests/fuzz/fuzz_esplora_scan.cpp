@@ -1,9 +1,9 @@
 // An Esplora server's side of a whole full scan: the input holds one answer
 // per line, "<3-digit status><body>", taken in the order the scan sends its
-// requests. As with HttpClient::send_all, a round fails at its first answer
-// outside 200-299 (require_success's text), or when the answers run out. The scan's checks of
-// every answer and the wallet's acceptance of the update run as in the
-// wallet; only HTTP is replaced (the scan's round function). With
+// requests. As with HttpClient, the scan fails at its first answer outside
+// 200-299 (require_success's text), or when the answers run out. The scan's
+// checks of every answer and the wallet's acceptance of the update run as in
+// the wallet; only HTTP is replaced (the scan's answer function). With
 // TALVO_FUZZ_TRACE set, the request paths go to standard error.
 #include <algorithm>
 #include <cstdio>
@@ -21,18 +21,12 @@ class RecordedServer {
  public:
   explicit RecordedServer(std::string_view answers) : rest_(answers) {}
 
-  talvo::Result<std::vector<network::HttpResponse>> round(const std::vector<network::HttpRequest>& requests) {
+  talvo::Result<network::HttpResponse> answer(const network::HttpRequest& request) {
     static const bool trace = std::getenv("TALVO_FUZZ_TRACE") != nullptr;
-    std::vector<network::HttpResponse> responses;
-    for (const auto& request : requests) {
-      if (trace) std::fprintf(stderr, "GET %s\n", request.path.c_str());
-      auto response = next();
-      if (!response) return talvo::fail("Connection closed");
-      auto success = network::require_success(std::move(*response));
-      if (!success) return std::unexpected(success.error());
-      responses.push_back(std::move(*success));
-    }
-    return responses;
+    if (trace) std::fprintf(stderr, "GET %s\n", request.path.c_str());
+    auto response = next();
+    if (!response) return talvo::fail("Connection closed");
+    return network::require_success(std::move(*response));
   }
 
  private:
@@ -57,12 +51,12 @@ class RecordedServer {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RecordedServer server(fuzz::as_text(data, size));
-  const network::EsploraRound round = [&server](const std::vector<network::HttpRequest>& requests) {
-    return server.round(requests);
+  const network::EsploraAnswer answer = [&server](const network::HttpRequest& request) {
+    return server.answer(request);
   };
   chain::Wallet wallet = fuzz::scan_wallet();
   const auto options = fuzz::scan_options();
-  const auto update = network::esplora_full_scan(round, wallet.full_scan_request(), options);
+  const auto update = network::esplora_full_scan(answer, wallet.full_scan_request(), options);
   if (!update) FUZZ_CHECK(!update.error().message.empty());
   fuzz::apply_and_read(wallet, update);
   return 0;

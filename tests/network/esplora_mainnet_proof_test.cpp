@@ -3,7 +3,7 @@
 // memory serves real data instead (the coinbase of block 100 000, its merkle
 // branch, that block's header and block 840 000's as the tip), and each lie
 // changes one of its answers. The scan runs as in the wallet; only HTTP is
-// replaced (its round function).
+// replaced (its answer function).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -104,18 +104,12 @@ struct MemoryEsplora {
   std::map<std::string, std::string> bodies;
   std::vector<std::string> asked;
 
-  talvo::Result<std::vector<HttpResponse>> round(const std::vector<HttpRequest>& requests) {
-    std::vector<HttpResponse> answers;
-    for (const auto& request : requests) {
-      asked.push_back(request.path);
-      if (const auto found = bodies.find(request.path); found != bodies.end())
-        answers.push_back({200, found->second});
-      else if (request.path.starts_with("/scripthash/"))
-        answers.push_back({200, "[]"});
-      else
-        return talvo::fail("HTTP status 404: Not Found");
-    }
-    return answers;
+  talvo::Result<HttpResponse> answer(const HttpRequest& request) {
+    asked.push_back(request.path);
+    if (const auto found = bodies.find(request.path); found != bodies.end())
+      return HttpResponse{200, found->second};
+    if (request.path.starts_with("/scripthash/")) return HttpResponse{200, "[]"};
+    return talvo::fail("HTTP status 404: Not Found");
   }
   bool was_asked(const std::string& path) const { return std::ranges::find(asked, path) != asked.end(); }
 };
@@ -232,13 +226,11 @@ TEST(EsploraMainnetProof, RealBlockConfirmsTheCoinbaseAndEachLieIsRefused) {
   for (const auto& c : cases) {
     MemoryEsplora server = real.server();
     c.lie(server);
-    const EsploraRound round = [&server](const std::vector<HttpRequest>& requests) {
-      return server.round(requests);
-    };
+    const EsploraAnswer answer = [&server](const HttpRequest& request) { return server.answer(request); };
     auto wallet = coinbase_wallet();
     ScanOptions options;
     options.now = [] { return std::uint64_t{1'700'000'000}; };
-    auto update = esplora_full_scan(round, wallet.full_scan_request(), options);
+    auto update = esplora_full_scan(answer, wallet.full_scan_request(), options);
     if (!c.message.empty()) {
       ASSERT_FALSE(update) << c.name;
       EXPECT_EQ(update.error().message, c.message) << c.name;

@@ -1,5 +1,6 @@
-// How far and how fast the full scans reach into a deep wallet: windows that
-// grow while history runs into their last scripts, Electrum history claims
+// How far and how fast the full scans reach into a deep wallet: Electrum's
+// windows that grow while history runs into their last scripts, Esplora's
+// stream that asks each script once the stop gap reaches it, history claims
 // that extend the window in the flight fetching their transactions, the
 // growth held to twice what the stop gap needs, and wallets of large
 // transactions that sync whatever the total of their answers.
@@ -82,12 +83,16 @@ TEST_F(ScanGrowth, DeepWalletIsReachedInFewFlightsAskingAtMostTwiceTheStepwiseSc
     EXPECT_EQ(wallet.keychains().last_used(Keychain::External), 150u);
     EXPECT_EQ(wallet.keychains().last_used(Keychain::Internal), 12u);
     const std::size_t asked = histories_asked(electrum);
-    EXPECT_GT(asked, stepwise) << (electrum ? "electrum" : "esplora");
-    EXPECT_LE(asked, 2 * stepwise) << (electrum ? "electrum" : "esplora");
-    // Receive windows end at 20, 60, 132 and 276: four history flights, the
-    // last one's transactions, then the outputs they spend.
     if (electrum) {
+      EXPECT_GT(asked, stepwise);
+      EXPECT_LE(asked, 2 * stepwise);
+      // Receive windows end at 20, 60, 132 and 276: four history flights,
+      // the last one's transactions, then the outputs they spend.
       EXPECT_EQ(stats.round_trips, 6u);
+    } else {
+      // Esplora's stream asks each script once the stop gap reaches it:
+      // not one script more than the stepwise scan.
+      EXPECT_EQ(asked, stepwise);
     }
   }
 }

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "backend_test_support.h"
+#include "temp_folder.h"
 #include "bitcoin/bip39.h"
 #include "wallet/lifecycle.h"
 
@@ -147,6 +149,35 @@ TEST_F(Strategy, AnAnswerTheWalletDoesNotTakeFailsItsAttemptAndTheNextServerIsTr
   EXPECT_EQ(refused.error().message, "all configured backends failed [Esplora " + sim().esplora_url() +
                                          ": update refused | Electrum " + sim().electrum_url() +
                                          ": update refused]");
+}
+
+// The trusted roots are read once, when the sync starts: an attempt after the
+// CA file is gone still trusts it, where reading it per attempt would fail.
+TEST_F(Strategy, TheAttemptsOfOneSyncShareTheRootsReadAtItsStart) {
+  fund(Keychain::External, 0, 12'000);
+  const talvo::test::TempFolder folder("roots");
+  const auto ca_copy = folder.path / "ca.pem";
+  std::filesystem::copy_file(sim().ca_file(), ca_copy);
+  auto o = options();
+  o.ca_file = ca_copy.string();
+  const EndpointTables tables{{sim().electrum_url()}, {sim().esplora_url()}};
+  auto wallet = test_wallet();
+  const TakeAnswer take = [&](const BackendAnswer& answer) -> talvo::Result<void> {
+    if (answer.kind == BackendKind::Esplora) {
+      std::filesystem::remove(ca_copy);
+      return talvo::fail("update refused");
+    }
+    return wallet.apply_update(answer.update, answer.stop);
+  };
+  auto taken = sync_direct(wallet.full_scan_request(), take, tables, o);
+  ASSERT_TRUE(taken) << taken.error().message;
+  EXPECT_EQ(taken->kind, BackendKind::Electrum);
+  EXPECT_EQ(wallet.balance().confirmed, 12'000u);
+  ASSERT_FALSE(std::filesystem::exists(ca_copy));
+  // A new sync reads the roots again and finds the file gone.
+  auto next = sync_direct(wallet.full_scan_request(), take, tables, o);
+  ASSERT_FALSE(next);
+  EXPECT_NE(next.error().message.find(ca_copy.string()), std::string::npos) << next.error().message;
 }
 
 // The wallet looks at the stop check while it orders unconfirmed payments.
