@@ -6,6 +6,8 @@
 // Tor). It reaches the GUI thread by moving through the job's channel.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,21 @@ struct OpenWallet {
   // dropped whenever the wallet's transactions change (a recorded payment).
   std::shared_ptr<const HistoryTable> history{};
 };
+
+// What a dialog's preview was worked out for: when any of it differs, the
+// wallet changed under the preview (a sync, a payment recorded) and the
+// preview is made again.
+struct WalletFigures {
+  std::string receive_address;
+  std::uint32_t tip_height = 0;
+  std::size_t tx_count = 0;
+  std::uint64_t total = 0;
+  friend bool operator==(const WalletFigures&, const WalletFigures&) = default;
+};
+
+inline WalletFigures wallet_figures(const OpenWallet& open) {
+  return {open.receive_address, open.wallet.chain.tip_height(), open.sync.tx_count, open.sync.total};
+}
 
 // The phrase of a wallet a job has just created. The job sends it the moment
 // the vault holding it is written, ahead of its result, so the backup window

@@ -25,9 +25,9 @@ std::uint64_t seconds_since_epoch() {
 // The dialog that started the job: its review must be given again.
 void withdraw_started_review(WalletApp& app, const SendOutcome& outcome) {
   if (outcome.replaced) {
-    withdraw_speed_up_review(app.speed_up);
+    withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
   } else {
-    withdraw_review(app.send_confirmed, app.send_dialog);
+    withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
   }
 }
 
@@ -72,13 +72,13 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
                tr(language, texts::FEE) + texts::SEPARATOR_COLON + std::to_string(payment.fee) + " sat";
   if (outcome.replaced) {
     app.speed_up.open = false;
-    withdraw_speed_up_review(app.speed_up);
+    withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
     return;
   }
   app.send_recipient.clear();
   app.send_amount.clear();
   app.send_open = false;
-  withdraw_review(app.send_confirmed, app.send_dialog);
+  withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
 }
 
 }  // namespace
@@ -93,8 +93,8 @@ void poll_send_job(WalletApp& app) {
   // The worker ended without handing the wallet back: it cannot be used any
   // more, so it is closed like after "SYNC".
   app.open_wallet.reset();
-  withdraw_review(app.send_confirmed, app.send_dialog);
-  withdraw_speed_up_review(app.speed_up);
+  withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
+  withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
   set_status_with_detail(app, texts::STATUS_TRANSACTION_ERROR, texts::SEPARATOR_COLON,
                          "payment ended without a result");
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/review_tick.h"
+
 namespace app {
 
 // The recipient, amount and fee rate as one text, to tell whether any of them
@@ -34,11 +36,5 @@ struct SendDialogState {
   // A payment link already reported as unusable, so that it is reported once.
   std::string refused_link;
 };
-
-// Unticks the acknowledgement: what the user ticks next is reviewed anew.
-inline void withdraw_review(bool& confirmed, SendDialogState& state) {
-  confirmed = false;
-  state.reviewed.reset();
-}
 
 }  // namespace app

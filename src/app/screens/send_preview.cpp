@@ -17,17 +17,12 @@ bool made_for(const SendPreview& p, const std::string& recipient, const std::str
 void refresh_send_preview(SendPreview& preview, const std::string& recipient, const std::string& amount,
                           const std::string& fee_rate, const OpenWallet& open) {
   const chain::Wallet& wallet = open.wallet.chain;
-  if (made_for(preview, recipient, amount, fee_rate) && preview.wallet_address == open.receive_address &&
-      preview.tip_height == wallet.tip_height() && preview.tx_count == open.sync.tx_count &&
-      preview.total == open.sync.total)
-    return;
+  WalletFigures figures = wallet_figures(open);
+  if (made_for(preview, recipient, amount, fee_rate) && preview.wallet == figures) return;
   preview = SendPreview{.recipient = recipient,
                         .amount = amount,
                         .fee_rate = fee_rate,
-                        .wallet_address = open.receive_address,
-                        .tip_height = wallet.tip_height(),
-                        .tx_count = open.sync.tx_count,
-                        .total = open.sync.total,
+                        .wallet = std::move(figures),
                         .computed = true,
                         .seed = {},
                         .fee = std::nullopt,

@@ -22,10 +22,7 @@ struct SendPreview {
   std::string recipient;
   std::string amount;
   std::string fee_rate;
-  std::string wallet_address;
-  std::uint32_t tip_height = 0;
-  std::size_t tx_count = 0;
-  std::uint64_t total = 0;
+  WalletFigures wallet;
   bool computed = false;
 
   std::array<std::uint8_t, 32> seed{};

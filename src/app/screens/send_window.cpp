@@ -104,22 +104,6 @@ ReviewedInputs current_inputs(const WalletApp& app) {
   return {app.send_recipient, app.send_amount, app.send_fee_rate};
 }
 
-// The acknowledgement covers the fields as they stood when it was ticked:
-// any later change to them, typed or filled by MAX or a fee hint, clears it.
-void keep_review_current(WalletApp& app) {
-  std::optional<ReviewedInputs>& reviewed = app.send_dialog.reviewed;
-  if (!app.send_confirmed) {
-    reviewed.reset();
-    return;
-  }
-  ReviewedInputs now = current_inputs(app);
-  if (!reviewed) {
-    reviewed = std::move(now);
-  } else if (*reviewed != now) {
-    withdraw_review(app.send_confirmed, app.send_dialog);
-  }
-}
-
 // Puts the most the open wallet can pay the typed recipient at `fee_rate`,
 // spending every coin with no change, in the amount field, and remembers it
 // as MAX's fill; or says why nothing can be paid.
@@ -156,17 +140,17 @@ void follow_max_amount(WalletApp& app) {
 void submit_payment(WalletApp& app) {
   const Language language = app.language;
   // Only what was reviewed is paid (the button is live only then).
-  if (!app.send_confirmed || app.send_dialog.reviewed != current_inputs(app)) return;
+  if (!review_covers(app.send_confirmed, app.send_dialog.reviewed, current_inputs(app))) return;
   auto amount = wallet::parse_btc_amount(app.send_amount);
   if (!amount) {
     set_status_with_detail(app, texts::STATUS_AMOUNT_ERROR, texts::SEPARATOR_COLON, amount.error().message);
-    withdraw_review(app.send_confirmed, app.send_dialog);
+    withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
     return;
   }
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(app.send_fee_rate);
   if (!fee_rate) {
     app.status = tr(language, texts::STATUS_FEE_RATE_INVALID);
-    withdraw_review(app.send_confirmed, app.send_dialog);
+    withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
     return;
   }
   if (!app.open_wallet) return;
@@ -230,7 +214,7 @@ void draw_content(WalletApp& app) {
   draw_fee_preview(app);
   draw_fee_guard(app);
   vspace(10);
-  keep_review_current(app);
+  keep_review_current(app.send_confirmed, app.send_dialog.reviewed, current_inputs(app));
   check_box(tr(language, texts::SEND_CONFIRM), &app.send_confirmed);
   vspace(8);
   if (plain_button(tr(language, texts::SEND_BUTTON), app.send_confirmed && !sending)) submit_payment(app);
@@ -251,7 +235,7 @@ void draw_send_window(WalletApp& app, bool* open) {
 
 void close_send_window(WalletApp& app) {
   app.send_open = false;
-  withdraw_review(app.send_confirmed, app.send_dialog);
+  withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
 }
 
 }  // namespace app

@@ -8,13 +8,10 @@ namespace app {
 void refresh_speed_up_preview(SpeedUpState& state, const OpenWallet& open) {
   const chain::Wallet& wallet = open.wallet.chain;
   const SpeedUpPreview& p = state.preview;
-  if (p.computed && p.fee_rate == state.fee_rate && p.tx_count == open.sync.tx_count &&
-      p.total == open.sync.total && p.tip_height == wallet.tip_height())
-    return;
+  WalletFigures figures = wallet_figures(open);
+  if (p.computed && p.fee_rate == state.fee_rate && p.wallet == figures) return;
   state.preview = SpeedUpPreview{.fee_rate = state.fee_rate,
-                                 .tx_count = open.sync.tx_count,
-                                 .total = open.sync.total,
-                                 .tip_height = wallet.tip_height(),
+                                 .wallet = std::move(figures),
                                  .computed = true,
                                  .fee = std::nullopt,
                                  .error = {}};

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/jobs/open_wallet.h"
+#include "app/screens/review_tick.h"
 #include "wallet/replacement.h"
 
 namespace app {
@@ -17,9 +19,7 @@ namespace app {
 struct SpeedUpPreview {
   // What it was worked out for: the rate and the wallet's figures.
   std::string fee_rate;
-  std::size_t tx_count = 0;
-  std::uint64_t total = 0;
-  std::uint32_t tip_height = 0;
+  WalletFigures wallet;
   bool computed = false;
   // The replacement's fee, or why there is none (a rate that does not
   // parse leaves both empty).
@@ -37,11 +37,5 @@ struct SpeedUpState {
   std::optional<std::string> reviewed_fee_rate;
   SpeedUpPreview preview;
 };
-
-// Unticks the review: what the user ticks next is reviewed anew.
-inline void withdraw_speed_up_review(SpeedUpState& state) {
-  state.confirmed = false;
-  state.reviewed_fee_rate.reset();
-}
 
 }  // namespace app

@@ -27,29 +27,16 @@ std::string short_txid(const bitcoin::Hash256& txid) {
   return hex.substr(0, 8) + "…" + hex.substr(hex.size() - 8);
 }
 
-// The tick covers the rate as it stood when it was given.
-void keep_review_current(SpeedUpState& state) {
-  if (!state.confirmed) {
-    state.reviewed_fee_rate.reset();
-    return;
-  }
-  if (!state.reviewed_fee_rate) {
-    state.reviewed_fee_rate = state.fee_rate;
-  } else if (*state.reviewed_fee_rate != state.fee_rate) {
-    withdraw_speed_up_review(state);
-  }
-}
-
 // Parses the rate and moves the wallet into the payment worker with the
 // payment to replace. A rate that does not parse is one status text, and
 // the review must be given again.
 void submit_replacement(WalletApp& app) {
   SpeedUpState& state = app.speed_up;
-  if (!state.confirmed || state.reviewed_fee_rate != state.fee_rate || app.send_job) return;
+  if (!review_covers(state.confirmed, state.reviewed_fee_rate, state.fee_rate) || app.send_job) return;
   const std::optional<std::uint64_t> fee_rate = wallet::parse_fee_rate(state.fee_rate);
   if (!fee_rate) {
     app.status = tr(app.language, texts::STATUS_FEE_RATE_INVALID);
-    withdraw_speed_up_review(state);
+    withdraw_review(state.confirmed, state.reviewed_fee_rate);
     return;
   }
   if (!app.open_wallet) return;
@@ -93,7 +80,7 @@ void draw_content(WalletApp& app) {
   vspace(6);
   label(speed_up_preview_line(state, language), PREVIEW_TEXT_SIZE, COLOR_MUTED, CONTENT_WIDTH);
   vspace(10);
-  keep_review_current(state);
+  keep_review_current(state.confirmed, state.reviewed_fee_rate, state.fee_rate);
   check_box(tr(language, texts::SPEED_UP_CONFIRM), &state.confirmed);
   vspace(8);
   if (plain_button(tr(language, texts::SPEED_UP_BUTTON), state.confirmed && !sending))
@@ -136,7 +123,7 @@ void draw_speed_up_window(WalletApp& app, bool* open) {
 
 void close_speed_up_window(WalletApp& app) {
   app.speed_up.open = false;
-  withdraw_speed_up_review(app.speed_up);
+  withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
 }
 
 }  // namespace app

@@ -99,7 +99,7 @@ void draw_wallet_screen(WalletApp& app) {
   same_row(8);
   if (styled_button(tr(language, texts::WALLET_SEND), ButtonVariant::Accent, !open.sync_error.has_value())) {
     app.send_open = true;
-    withdraw_review(app.send_confirmed, app.send_dialog);
+    withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
   }
   same_row(8);
   if (styled_button(tr(language, texts::WALLET_SYNC), ButtonVariant::Normal, !sending)) {
