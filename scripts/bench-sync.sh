@@ -12,6 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench-sync"
 (cd "$root/tests/fixtures/chainsim" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
+(cd "$root/tests/oracle" && [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target talvo_sync_rounds >/dev/null
 "$build/bench/talvo_sync_rounds" "$@"
