@@ -5,8 +5,10 @@
 // hundreds of round trips of 5 requests each (the round trips counted do not
 // depend on the delay; the time does). Per wallet and
 // backend it prints the round trips the proxy counted (TLS included) beside
-// the naive minimum of the wallet's layout (one history flight per stop-gap
-// step, the transactions riding with the next one), the scripts asked beside
+// the naive minimum: on Electrum that of the wallet's layout (one history
+// flight per stop-gap step, the transactions riding with the next one), on
+// Esplora, where every request waits for a slot, the handshake plus the
+// scan's requests over the 5 slots; the scripts asked beside
 // those a scan extending the stop gap at a time asks, requests, bytes, the
 // peak resident memory above the process before the sync, and the CPU time of
 // the same sync with no delay (the best of three). Run by scripts/bench-sync.sh.
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
   (void)best_cpu(sim, true, electrum_direct);
 
   std::printf(
-      "each chunk held a fixed time after it arrives; round trips counted by the proxy, TLS included\n\n");
+      "each chunk held a fixed time after it arrives; round trips counted by the proxy, TLS included;\n"
+      "naive: Electrum, the layout's history flights; Esplora, the handshake plus requests over 5 slots\n\n");
   std::printf(
       "| wallet | used to (recv/change) | backend | RTT | RTs | naive | RTs/naive | time | scripts | "
       "/stepwise | "
@@ -165,14 +168,16 @@ int main(int argc, char** argv) {
       const Run run = sync_once(sim, is_electrum, is_electrum ? electrum : esplora);
       const bench::ProxyStats proxied = through.take_stats();
       const double cpu = best_cpu(sim, is_electrum, is_electrum ? electrum_direct : esplora_direct);
+      const std::size_t slots = network::ESPLORA_PARALLEL_REQUESTS;
+      const int least = is_electrum ? naive : static_cast<int>(1 + (run.stats.requests + slots - 1) / slots);
       std::printf(
           "| %s (%zu synced) | %lld/%lld | %s | %d ms | %d | %d | %.2f | %.1f s | %zu | %.2f | %zu | %.2f MB "
           "| "
           "%.1f MiB | %.3f s |\n",
           layout.name, run.transactions, static_cast<long long>(built.last_receive),
           static_cast<long long>(built.last_change), is_electrum ? "Electrum" : "Esplora",
-          2 * (is_electrum ? delay_ms : esplora_delay_ms), proxied.round_trips, naive,
-          static_cast<double>(proxied.round_trips) / naive, run.seconds, run.scripts_asked,
+          2 * (is_electrum ? delay_ms : esplora_delay_ms), proxied.round_trips, least,
+          static_cast<double>(proxied.round_trips) / least, run.seconds, run.scripts_asked,
           static_cast<double>(run.scripts_asked) / static_cast<double>(stepwise), run.stats.requests,
           static_cast<double>(run.stats.bytes_sent + run.stats.bytes_received) / 1e6,
           static_cast<double>(run.peak_kib) / 1024.0, cpu);

@@ -4,8 +4,9 @@
 # (300 ms for Electrum, a 600 ms round trip as over Tor; 100 ms for Esplora,
 # whose scans take hundreds of round trips): used wallets of about 5, 50 and 500
 # transactions (in and out) and one of 150 payments in, each synced over
-# Electrum and Esplora. Prints round trips against the naive minimum of the
-# wallet's layout, scripts asked, requests, bytes, peak memory and CPU time.
+# Electrum and Esplora. Prints round trips against the naive minimum (the
+# layout's history flights on Electrum; on Esplora the requests over its 5
+# slots), scripts asked, requests, bytes, peak memory and CPU time.
 # Optional arguments: the delay per chunk in milliseconds for Electrum (300)
 # and for Esplora (100), and the name of one wallet to run alone ("500 tx").
 set -euo pipefail
