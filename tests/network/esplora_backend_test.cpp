@@ -2,6 +2,7 @@
 // retry rule, and answers refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "backend_test_support.h"
@@ -79,6 +80,21 @@ TEST_F(EsploraBackend, EachConfirmationIsProvenAgainstOneHeaderPerBlock) {
   EXPECT_EQ(summary->confirmed, 36'000u);
   EXPECT_EQ(logged("esplora", "/merkle-proof").size(), 3u);
   EXPECT_EQ(logged("esplora", "/header").size(), 2u);
+}
+
+// Slow answers show how many requests the scan keeps open: the stream fills
+// all 5 slots and never opens a sixth, whatever the answers ask for next.
+TEST_F(EsploraBackend, KeepsFiveRequestsInFlightAndNeverMore) {
+  for (std::uint32_t i = 0; i < 30; i += 3) fund(Keychain::External, i, 10'000 + i);
+  fund(Keychain::Internal, 4, 5'000);
+  sim().add_fault({{"server", "esplora"}, {"action", "latency"}, {"latency_ms", 40}, {"count", -1}});
+  auto wallet = test_wallet();
+  auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->tx_count, 11u);
+  int most = 0;
+  for (const auto& entry : logged("esplora", "/")) most = std::max(most, entry.value("in_flight", 0));
+  EXPECT_EQ(most, static_cast<int>(ESPLORA_PARALLEL_REQUESTS));
 }
 
 TEST_F(EsploraBackend, Status503IsRepeatedOnceAfter256MillisecondsThenFails) {
