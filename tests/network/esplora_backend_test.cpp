@@ -84,10 +84,12 @@ TEST_F(EsploraBackend, EachConfirmationIsProvenAgainstOneHeaderPerBlock) {
 
 // Slow answers show how many requests the scan keeps open: the stream fills
 // all 5 slots and never opens a sixth, whatever the answers ask for next.
+// Each answer waits long enough that the slots overlap at the server even
+// when a loaded machine is slow to send the next request.
 TEST_F(EsploraBackend, KeepsFiveRequestsInFlightAndNeverMore) {
   for (std::uint32_t i = 0; i < 30; i += 3) fund(Keychain::External, i, 10'000 + i);
   fund(Keychain::Internal, 4, 5'000);
-  sim().add_fault({{"server", "esplora"}, {"action", "latency"}, {"latency_ms", 40}, {"count", -1}});
+  sim().add_fault({{"server", "esplora"}, {"action", "latency"}, {"latency_ms", 150}, {"count", -1}});
   auto wallet = test_wallet();
   auto summary = esplora_sync(wallet, sim().esplora_url(), std::nullopt, options());
   ASSERT_TRUE(summary) << summary.error().message;
