@@ -15,6 +15,7 @@ namespace {
 
 using bitcoin::NetworkKind;
 using network::BackendKind;
+using testing::expect_error_message;
 using testing::seeded_random;
 using testing::TestWallet;
 
@@ -155,12 +156,7 @@ TEST(Payment, ChecksRunInOrderWithTheirTexts) {
     w.receive_confirmed(c.coins);
     auto p = pay(w, c.recipient, c.amount, c.rate);
     ASSERT_FALSE(p) << c.name;
-    if (c.error.ends_with("…")) {
-      const std::string start = c.error.substr(0, c.error.size() - std::string("…").size());
-      EXPECT_TRUE(p.error().message.starts_with(start)) << c.name << ": " << p.error().message;
-    } else {
-      EXPECT_EQ(p.error().message, c.error) << c.name;
-    }
+    expect_error_message(p.error().message, c.error, c.name);
   }
 }
 

@@ -12,6 +12,7 @@ namespace wallet {
 namespace {
 
 using bitcoin::NetworkKind;
+using testing::expect_error_message;
 using testing::seeded_random;
 using testing::TestWallet;
 
@@ -256,12 +257,7 @@ TEST(Replacement, RefusalsInOrderWithTheirTexts) {
     const std::size_t txs_before = w.chain().transactions().size();
     auto r = speed_up(w, txid, c.rate);
     ASSERT_FALSE(r) << c.name;
-    if (c.error.ends_with("…")) {
-      const std::string start = c.error.substr(0, c.error.size() - std::string("…").size());
-      EXPECT_TRUE(r.error().message.starts_with(start)) << c.name << ": " << r.error().message;
-    } else {
-      EXPECT_EQ(r.error().message, c.error) << c.name;
-    }
+    expect_error_message(r.error().message, c.error, c.name);
     EXPECT_EQ(w.chain().transactions().size(), txs_before) << c.name;
   }
 }

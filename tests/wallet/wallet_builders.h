@@ -30,6 +30,19 @@ inline chain::BlockId block(std::uint32_t height, const std::string& name = "mai
   return {height, bitcoin::sha256(bitcoin::as_bytes(name + "@" + std::to_string(height)))};
 }
 
+// Checks an error message against a table's expectation: the whole text, or
+// only its start when the expectation ends in "…" (the rest carries figures).
+inline void expect_error_message(const std::string& message, const std::string& expected,
+                                 const std::string& name) {
+  const std::string ellipsis = "…";
+  if (expected.ends_with(ellipsis)) {
+    const std::string start = expected.substr(0, expected.size() - ellipsis.size());
+    EXPECT_TRUE(message.starts_with(start)) << name << ": " << message;
+  } else {
+    EXPECT_EQ(message, expected) << name;
+  }
+}
+
 // A seeded generator standing in for the operating system's.
 inline RandomSource seeded_random(std::uint64_t seed) {
   auto engine = std::make_shared<std::mt19937_64>(seed);
