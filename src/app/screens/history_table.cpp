@@ -17,6 +17,11 @@ std::string format_local_date(std::uint64_t unix_seconds) {
   return text;
 }
 
+std::string short_txid(const std::string& txid_hex) {
+  if (txid_hex.size() <= 16) return txid_hex;
+  return txid_hex.substr(0, 8) + "…" + txid_hex.substr(txid_hex.size() - 8);
+}
+
 HistoryTable make_history_table(std::span<const chain::HistoryRow> rows, const SpeedUpCheck& can_speed_up) {
   HistoryTable table;
   auto txids = std::make_shared<std::vector<std::string>>();
@@ -33,7 +38,7 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows, const S
         .fee = row.fee_sats ? std::to_string(*row.fee_sats) : UNKNOWN_FEE,
         .confirmations = row.is_pending() ? "" : std::to_string(row.confirmations),
         .date = format_local_date(row.time),
-        .short_txid = txid.substr(0, 8) + "…" + txid.substr(txid.size() - 8),
+        .short_txid = short_txid(txid),
         .can_speed_up = can_speed_up && can_speed_up(row),
     };
     table.lines.push_back(std::move(line));

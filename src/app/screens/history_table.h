@@ -47,6 +47,9 @@ HistoryTable make_history_table(std::span<const chain::HistoryRow> rows,
 // window can show the rows while the wallet is away.
 std::shared_ptr<const HistoryTable> history_rows(OpenWallet& open);
 
+// A transaction id's first and last 8 digits around "…".
+std::string short_txid(const std::string& txid_hex);
+
 // "2026-12-16 10:05" in the user's time zone; "—" when it cannot be shown.
 std::string format_local_date(std::uint64_t unix_seconds);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/history_table.h"
 #include "app/screens/speed_up_preview.h"
 #include "app/ui/dialog.h"
 #include "app/ui/fonts.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr float CONTENT_WIDTH = 440;
 constexpr float PREVIEW_TEXT_SIZE = 13;
-
-std::string short_txid(const bitcoin::Hash256& txid) {
-  const std::string hex = bitcoin::txid_to_hex(txid);
-  return hex.substr(0, 8) + "…" + hex.substr(hex.size() - 8);
-}
 
 // Parses the rate and moves the wallet into the payment worker with the
 // payment to replace. A rate that does not parse is one status text, and
@@ -64,7 +60,7 @@ void draw_content(WalletApp& app) {
   const bool sending = app.send_job.has_value();
   ImGui::Dummy({pt(CONTENT_WIDTH), 0});
   label(std::string(tr(language, texts::SPEED_UP_PAYMENT)) + texts::SEPARATOR_COLON +
-            short_txid(state.original.txid),
+            short_txid(bitcoin::txid_to_hex(state.original.txid)),
         DEFAULT_FONT_SIZE, THEME_LABEL_TEXT);
   vspace(4);
   label(std::string(tr(language, texts::SPEED_UP_CURRENT_FEE)) + texts::SEPARATOR_COLON +
