@@ -104,6 +104,14 @@ class Scan {
   talvo::Result<void> plan_scripts();
   talvo::Result<void> judge_claims();
   void forget_transaction(const Hash256& txid);
+  // The outputs of the transactions fetched so far, for touches_script.
+  SpentOutputLookup fetched_outputs() const {
+    return [this](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
+      const auto parent = transactions_.find(point.txid);
+      if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
+      return &parent->second.outputs[point.vout];
+    };
+  }
   talvo::Result<void> check_unproven() const;
   void plan_transactions();
   void ask(ElectrumRequest request, Asked asked) {
@@ -190,11 +198,7 @@ talvo::Result<void> Scan::plan_scripts() {
 // windows grew from the claims already (take_history), and the script cap
 // ends a server listing history for every script.
 talvo::Result<void> Scan::judge_claims() {
-  const SpentOutputLookup spent = [&](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
-    const auto parent = transactions_.find(point.txid);
-    if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
-    return &parent->second.outputs[point.vout];
-  };
+  const SpentOutputLookup spent = fetched_outputs();
   std::vector<Hash256> dropped;
   std::erase_if(claims_, [&](const HistoryClaim& claim) {
     bool complete = true;
@@ -294,11 +298,7 @@ talvo::Result<void> Scan::take_transaction(const Hash256& txid, const json& answ
   // at once; any other counts as unproven until the flight is judged, so a
   // flood of them ends the scan before the flight is over.
   if (wallet_txs_.contains(txid)) {
-    const SpentOutputLookup spent = [&](const bitcoin::OutPoint& point) -> const bitcoin::TxOut* {
-      const auto parent = transactions_.find(point.txid);
-      if (parent == transactions_.end() || point.vout >= parent->second.outputs.size()) return nullptr;
-      return &parent->second.outputs[point.vout];
-    };
+    const SpentOutputLookup spent = fetched_outputs();
     bool owned = false;
     for (const auto& script : claimed_scripts_[txid]) owned = owned || touches_script(*tx, script, spent);
     if (owned) {
