@@ -70,4 +70,10 @@ struct Update {
   std::map<Keychain, std::vector<bitcoin::Bytes>> derived_scripts;
 };
 
+// The scripts the scan derived for `keychain`, or null when it gave none.
+inline const std::vector<bitcoin::Bytes>* derived_scripts_of(const Update& update, Keychain keychain) {
+  const auto found = update.derived_scripts.find(keychain);
+  return found == update.derived_scripts.end() ? nullptr : &found->second;
+}
+
 }  // namespace chain

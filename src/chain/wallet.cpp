@@ -103,9 +103,8 @@ talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& 
         "update names " + keychain_name(keychain) + " index " + std::to_string(index) + " as used";
     if (index > MAX_KEYCHAIN_INDEX) return talvo::fail(claim + ", beyond the last index");
     const bitcoin::Bytes* known = index_.script_at(keychain, index);
-    const auto derived = update.derived_scripts.find(keychain);
-    if (!known && derived != update.derived_scripts.end() && index < derived->second.size())
-      known = &derived->second[index];
+    const auto* derived = derived_scripts_of(update, keychain);
+    if (!known && derived && index < derived->size()) known = &(*derived)[index];
     const bitcoin::Bytes script = known ? *known : index_.source(keychain)(index);
     bool paid = false;
     for (const auto& tx : update.transactions) paid = paid || pays_to(tx, script);
@@ -129,10 +128,8 @@ talvo::Result<void> Wallet::apply_update(const Update& update, const StopCheck& 
 
 void Wallet::commit(const Update& update, std::optional<LocalChain> new_chain) {
   if (new_chain) chain_ = std::move(*new_chain);
-  for (const auto& [keychain, index] : update.last_used_index) {
-    const auto derived = update.derived_scripts.find(keychain);
-    index_.reveal_to(keychain, index, derived == update.derived_scripts.end() ? nullptr : &derived->second);
-  }
+  for (const auto& [keychain, index] : update.last_used_index)
+    index_.reveal_to(keychain, index, derived_scripts_of(update, keychain));
   for (const auto& tx : update.transactions) {
     index_outputs(tx);
     graph_.insert_tx(tx);
