@@ -78,10 +78,16 @@ std::vector<chain::OwnedOutput> extra_coins(const chain::Wallet& wallet, std::ui
   return coins;
 }
 
-}  // namespace
+// A replaceable payment as the planner needs it: the transaction, the coins
+// it spends in its input order and their total, found and checked once.
+struct Replaceable {
+  ReplaceablePayment payment;
+  const bitcoin::Transaction* tx = nullptr;  // the wallet's own copy
+  std::vector<chain::OwnedOutput> coins;
+  std::uint64_t in_total = 0;
+};
 
-talvo::Result<ReplaceablePayment> replaceable_payment(const chain::Wallet& wallet,
-                                                      const bitcoin::Hash256& txid) {
+talvo::Result<Replaceable> find_replaceable(const chain::Wallet& wallet, const bitcoin::Hash256& txid) {
   const chain::CanonicalView& view = wallet.canonical();
   const chain::CanonicalTx* found = view.find(txid);
   if (!found) return talvo::fail(REPLACE_NOT_FOUND);
@@ -111,25 +117,40 @@ talvo::Result<ReplaceablePayment> replaceable_payment(const chain::Wallet& walle
   if (out_total > in_total) return talvo::fail(VALUES_OUT_OF_RANGE);
   const std::uint64_t fee = in_total - out_total;
   const std::uint64_t vsize = bitcoin::transaction_vsize(tx);
-  return ReplaceablePayment{.txid = txid, .fee = fee, .vsize = vsize, .min_fee_rate = fee / vsize + 1};
+  return Replaceable{
+      .payment = {.txid = txid, .fee = fee, .vsize = vsize, .min_fee_rate = fee / vsize + 1},
+      .tx = &tx,
+      .coins = std::move(*coins),
+      .in_total = in_total,
+  };
+}
+
+}  // namespace
+
+talvo::Result<ReplaceablePayment> replaceable_payment(const chain::Wallet& wallet,
+                                                      const bitcoin::Hash256& txid) {
+  auto found = find_replaceable(wallet, txid);
+  if (!found) return std::unexpected(found.error());
+  return found->payment;
 }
 
 talvo::Result<ReplacementPlan> plan_replacement(const chain::Wallet& wallet, const bitcoin::Hash256& txid,
                                                 std::uint64_t fee_rate, const RandomSource& random) {
-  auto original = replaceable_payment(wallet, txid);
-  if (!original) return std::unexpected(original.error());
+  auto replaceable = find_replaceable(wallet, txid);
+  if (!replaceable) return std::unexpected(replaceable.error());
+  const ReplaceablePayment& original = replaceable->payment;
   if (fee_rate == 0) return talvo::fail(FEE_RATE_ZERO);
   if (fee_rate > UINT64_MAX / 250) return talvo::fail(FEE_RATE_OUT_OF_RANGE);
-  if (fee_rate < original->min_fee_rate) {
-    return talvo::fail("the new fee rate must be at least " + std::to_string(original->min_fee_rate) +
+  if (fee_rate < original.min_fee_rate) {
+    return talvo::fail("the new fee rate must be at least " + std::to_string(original.min_fee_rate) +
                        " sat/vB");
   }
   const std::uint64_t sat_per_kwu = fee_rate * 250;
 
-  const bitcoin::Transaction& old_tx = *wallet.canonical().find(txid)->tx;
+  const bitcoin::Transaction& old_tx = *replaceable->tx;
   ReplacementPlan plan;
-  plan.original = *original;
-  plan.spent = *original_coins(wallet, old_tx);
+  plan.original = original;
+  plan.spent = std::move(replaceable->coins);
   plan.tx.version = old_tx.version;
   plan.tx.lock_time = old_tx.lock_time;
   for (const bitcoin::TxIn& in : old_tx.inputs) {
@@ -143,7 +164,7 @@ talvo::Result<ReplacementPlan> plan_replacement(const chain::Wallet& wallet, con
   for (std::size_t i = 0; i < old_tx.outputs.size(); ++i) {
     if (i == old_change) continue;
     kept.push_back(old_tx.outputs[i]);
-    paid += old_tx.outputs[i].value;  // bounded: checked by replaceable_payment
+    paid += old_tx.outputs[i].value;  // bounded: checked by find_replaceable
   }
   const bitcoin::Bytes change_script =
       old_change ? old_tx.outputs[*old_change].script_pubkey : change_placeholder();
@@ -164,11 +185,10 @@ talvo::Result<ReplacementPlan> plan_replacement(const chain::Wallet& wallet, con
     const std::uint64_t by_rate = fee_for_weight(weight, sat_per_kwu);
     const std::uint64_t incremental = fee_for_weight(weight, INCREMENTAL_RELAY_SAT_PER_KWU);
     return std::max(by_rate,
-                    original->fee > UINT64_MAX - incremental ? UINT64_MAX : original->fee + incremental);
+                    original.fee > UINT64_MAX - incremental ? UINT64_MAX : original.fee + incremental);
   };
 
-  std::uint64_t in_total = 0;
-  for (const chain::OwnedOutput& coin : plan.spent) in_total += coin.txout.value;  // checked above
+  std::uint64_t in_total = replaceable->in_total;
   const std::vector<chain::OwnedOutput> extras = extra_coins(wallet, sat_per_kwu);
   std::size_t next_extra = 0;
   for (;;) {

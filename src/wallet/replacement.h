@@ -61,8 +61,9 @@ struct ReplacementPlan {
   ReplaceablePayment original;
   // Inputs: the original's in its order (sequence 0xFFFFFFFD), then the added
   // coins; outputs: the original's in its order, the change lowered or
-  // dropped, or a new change output at `new_change_output`, whose script is
-  // a placeholder until the builder takes the next unused change address.
+  // dropped, or a new change output at `change_output` (`change_is_new`),
+  // whose script is a placeholder until the builder takes the next unused
+  // change address.
   bitcoin::Transaction tx;
   std::vector<chain::OwnedOutput> spent;  // input i spends spent[i]
   std::size_t added_inputs = 0;
