@@ -1,8 +1,8 @@
 #include "app/jobs/send_payment_poll.h"
 
 #include <chrono>
-#include <iostream>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,7 +22,7 @@ std::uint64_t seconds_since_epoch() {
   return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
-// The dialog that started the job: its review must be given again.
+// The review of the dialog that started the job is spent, whatever the outcome.
 void withdraw_started_review(WalletApp& app, const SendOutcome& outcome) {
   if (outcome.replaced) {
     withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
@@ -36,8 +36,8 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   if (!app.open_wallet) return;  // cannot happen: nothing closes the wallet while a payment runs
   OpenWallet& open = *app.open_wallet;
   open.wallet = std::move(outcome.wallet);
-  // A failed attempt is reviewed again before the next.
-  if (!outcome.payment) withdraw_started_review(app, outcome);
+  // Sent or failed, the next attempt is reviewed anew.
+  withdraw_started_review(app, outcome);
 
   switch (outcome.stage) {
     case SendOutcome::Stage::BuildFailed:
@@ -70,15 +70,14 @@ void apply_outcome(WalletApp& app, SendOutcome outcome) {
   if (outcome.stage == SendOutcome::Stage::SentAnswerDiffers) write_full_detail(std::cerr, outcome.error);
   app.status = std::string(tr(language, done)) + texts::SEPARATOR_COLON + txid + texts::SEPARATOR_DOT +
                tr(language, texts::FEE) + texts::SEPARATOR_COLON + std::to_string(payment.fee) + " sat";
+  // Sent: the dialog that started it closes.
   if (outcome.replaced) {
     app.speed_up.open = false;
-    withdraw_review(app.speed_up.confirmed, app.speed_up.reviewed_fee_rate);
     return;
   }
   app.send_recipient.clear();
   app.send_amount.clear();
   app.send_open = false;
-  withdraw_review(app.send_confirmed, app.send_dialog.reviewed);
 }
 
 }  // namespace
