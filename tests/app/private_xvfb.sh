@@ -9,11 +9,35 @@
 # stop_private_xvfb
 #   Stops the server started above, if any, and waits for it to end, so a
 #   server started next cannot lose its socket to this one's clean-up.
+#
+# Tests run side by side: a server that ends while another starts may free
+# its display number's lock before it has closed and removed its sockets, so
+# the new one can take that number and then lose its sockets to the old one's
+# clean-up. Starting and stopping therefore hold one machine-wide lock.
+xvfb_lock() {
+  exec {XVFB_LOCK_FD}>"${TMPDIR:-/tmp}/talvo-private-xvfb.lock"
+  flock "$XVFB_LOCK_FD"
+}
+
+xvfb_unlock() {
+  exec {XVFB_LOCK_FD}>&-
+}
+
 start_private_xvfb() {
+  local started=0
+  xvfb_lock
+  try_start_private_xvfb "$@" || started=$?
+  xvfb_unlock
+  return $started
+}
+
+try_start_private_xvfb() {
   local work=$1 attempt
   for attempt in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # The server must not keep the lock's file open: the lock would live on.
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$work/display" \
+      2>"$work/xvfb.log" {XVFB_LOCK_FD}>&- &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     if [ -s "$work/display" ]; then
@@ -25,12 +49,20 @@ start_private_xvfb() {
       done
     fi
     echo "Xvfb (try $attempt) did not accept clients: $(cat "$work/xvfb.log")" >&2
-    stop_private_xvfb
+    end_private_xvfb
   done
   return 1
 }
 
 stop_private_xvfb() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    xvfb_lock
+    end_private_xvfb
+    xvfb_unlock
+  fi
+}
+
+end_private_xvfb() {
   if [ -n "${XVFB_PID:-}" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
